@@ -1,0 +1,236 @@
+#include "model/SampleCache.h"
+#include "model/RegularFile.h"
+#include "i18n/I18n.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace trova
+{
+
+juce::AudioFormatManager& formats()
+{
+    static juce::AudioFormatManager manager;
+    static const bool registered = [] { manager.registerBasicFormats(); return true; }();
+    juce::ignoreUnused (registered);
+    return manager;
+}
+
+namespace
+{
+
+juce::String keyFrom (const juce::String& path, const RegularFileInfo& info)
+{
+    return path + "|" + juce::String (info.exists ? info.modifiedMs : (juce::int64) 0);
+}
+
+// Like the manager's own file lookup (formats chosen by extension, any letter
+// case), but every attempt reads through a stream that refuses non-regular
+// files. The status of the opened file is returned in info.
+std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file, RegularFileInfo& info)
+{
+    auto& manager = formats();
+
+    for (int i = 0; i < manager.getNumKnownFormats(); ++i)
+    {
+        auto* format = manager.getKnownFormat (i);
+
+        // ".wave" is offered to the user as a WAV file but not claimed by the reader.
+        const bool wave = file.hasFileExtension ("wave") && dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+
+        if (! wave && ! format->canHandleFile (file))
+            continue;
+
+        auto stream = openRegularFile (file, &info);
+
+        if (stream == nullptr)
+            return nullptr;
+
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+
+    return nullptr;
+}
+
+bool isUncompressed (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+    return name == "WAV file" || name == "AIFF file";
+}
+
+} // namespace
+
+std::vector<std::pair<float, float>> computePeaks (const juce::AudioBuffer<float>& buffer)
+{
+    constexpr int bins = SampleData::numPeakBins;
+    std::vector<std::pair<float, float>> peaks ((size_t) bins, { 0.0f, 0.0f });
+    const juce::int64 n = buffer.getNumSamples();
+
+    if (n <= 0)
+        return peaks;
+
+    for (int b = 0; b < bins; ++b)
+    {
+        const juce::int64 start = n * b / bins;
+        juce::int64 end = n * (b + 1) / bins;
+        end = std::min (std::max (end, start + 1), n);
+
+        auto& [lo, hi] = peaks[(size_t) b];
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch, (int) start), (int) (end - start));
+            lo = std::min (lo, range.getStart());
+            hi = std::max (hi, range.getEnd());
+        }
+    }
+
+    return peaks;
+}
+
+juce::String SampleCache::keyFor (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    return keyFrom (path, regularFileInfo (file));
+}
+
+std::shared_ptr<const SampleData> SampleCache::get (const juce::File& file, juce::String& error)
+{
+    const auto key = keyFor (file);
+
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+
+        if (auto it = entries.find (key); it != entries.end())
+            return it->second;
+    }
+
+    const auto name = file.getFileName();
+    RegularFileInfo info;
+    auto reader = createReader (file, info);
+
+    if (reader == nullptr || reader->numChannels == 0)
+    {
+        error = tr ("Kein lesbares Audioformat: ") + name;
+        return nullptr;
+    }
+
+    const auto rate = reader->sampleRate;
+    auto length = reader->lengthInSamples;
+
+    if (length < 1 || ! std::isfinite (rate) || rate <= 0.0)
+    {
+        error = tr ("Leere Datei: ") + name;
+        return nullptr;
+    }
+
+    // Before any buffer is sized: a crafted header may claim any length.
+    if (length > (juce::int64) INT_MAX || (double) length / rate > maxSeconds)
+    {
+        error = tr ("Länger als 10 Minuten: ") + name;
+        return nullptr;
+    }
+
+    // An uncompressed file cannot hold more frames than its bytes allow; a
+    // truncated one keeps what it has instead of being padded to its claim.
+    if (isUncompressed (*reader) && reader->bitsPerSample > 0)
+    {
+        const auto bytesPerFrame = (juce::int64) reader->numChannels * ((reader->bitsPerSample + 7) / 8);
+        length = std::min (length, info.size / bytesPerFrame);
+
+        if (length < 1)
+        {
+            error = tr ("Leere Datei: ") + name;
+            return nullptr;
+        }
+    }
+
+    const int numSamples = (int) length;
+    const int numChannels = reader->numChannels > 1 ? 2 : 1;
+    std::shared_ptr<SampleData> data;
+
+    try
+    {
+        data = std::make_shared<SampleData>();
+        data->buffer.setSize (numChannels, numSamples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = tr ("Kein lesbares Audioformat: ") + name;
+        return nullptr;
+    }
+
+    if (! reader->read (&data->buffer, 0, numSamples, 0, true, true))
+    {
+        error = tr ("Kein lesbares Audioformat: ") + name;
+        return nullptr;
+    }
+
+    // Float files may carry NaN or infinities; they must not reach the engine.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* s = data->buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (s[i]))
+                s[i] = 0.0f;
+    }
+
+    data->sampleRate = rate;
+    data->path = file.getFullPathName();
+    data->md5 = md5OfFile (file);
+    data->peaks = computePeaks (data->buffer);
+
+    // Keyed by the state of the file actually decoded, which may be newer than
+    // the one looked up.
+    const auto decodedKey = keyFrom (data->path, info);
+    std::shared_ptr<const SampleData> result = std::move (data);
+    std::shared_ptr<const SampleData> loser;
+
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        auto [it, inserted] = entries.emplace (decodedKey, result);
+
+        if (! inserted)
+        {
+            loser = std::move (result);
+            result = it->second;
+        }
+    }
+
+    return result;
+}
+
+void SampleCache::evictUnused()
+{
+    std::vector<std::shared_ptr<const SampleData>> unused;
+
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+
+        for (auto it = entries.begin(); it != entries.end();)
+        {
+            if (it->second != nullptr && it->second.use_count() == 1)
+            {
+                unused.push_back (std::move (it->second));
+                it = entries.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    // unused dies here, outside the lock.
+}
+
+size_t SampleCache::size() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return entries.size();
+}
+
+} // namespace trova
