@@ -1,0 +1,98 @@
+// Cost of the master effects per 512-sample block at 48 kHz, each at busy settings.
+#include "engine/FdnHall.h"
+#include "engine/Limiter.h"
+#include "engine/MasterEq.h"
+#include "engine/TapeDelay.h"
+#include "support/MasterDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using trova::MP;
+using trova::test::masterDefaults;
+using trova::test::mv;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+struct Signal
+{
+    std::vector<float> inL, inR, outL, outR, hallL, hallR;
+    Signal()
+        : inL (block), inR (block), outL (block), outR (block), hallL (block), hallR (block)
+    {
+        juce::Random rng (1);
+        for (int i = 0; i < block; ++i)
+        {
+            inL[(size_t) i] = 0.3f * (2.0f * rng.nextFloat() - 1.0f);
+            inR[(size_t) i] = 0.3f * (2.0f * rng.nextFloat() - 1.0f);
+        }
+    }
+};
+} // namespace
+
+static void BM_TapeDelay (benchmark::State& state)
+{
+    auto v = masterDefaults();
+    mv (v, MP::d1ModDepth) = 0.5f;
+    mv (v, MP::d1Drive) = 6.0f;
+    mv (v, MP::d1LowCut) = 100.0f;
+    mv (v, MP::d1ToHall) = 0.3f;
+    trova::TapeDelay d;
+    d.prepare (rate);
+    Signal s;
+    for (auto _ : state)
+    {
+        d.process (s.inL.data(), s.inR.data(), s.outL.data(), s.outR.data(), s.hallL.data(), s.hallR.data(),
+                   block, v, 120.0);
+        benchmark::DoNotOptimize (s.outL.data());
+    }
+    state.SetItemsProcessed (state.iterations() * block);
+}
+BENCHMARK (BM_TapeDelay);
+
+static void BM_FdnHall (benchmark::State& state)
+{
+    auto v = masterDefaults();
+    trova::FdnHall hall;
+    hall.prepare (rate);
+    Signal s;
+    for (auto _ : state)
+    {
+        hall.process (s.inL.data(), s.inR.data(), s.outL.data(), s.outR.data(), block, v, 120.0);
+        benchmark::DoNotOptimize (s.outL.data());
+    }
+    state.SetItemsProcessed (state.iterations() * block);
+}
+BENCHMARK (BM_FdnHall);
+
+static void BM_MasterEqAndLimiter (benchmark::State& state)
+{
+    auto v = masterDefaults();
+    mv (v, MP::mEqLow) = 3.0f;
+    mv (v, MP::mEqMid) = -2.0f;
+    mv (v, MP::mEqHigh) = 4.0f;
+    mv (v, MP::limiter) = 1.0f;
+    mv (v, MP::limGain) = 12.0f;
+    trova::MasterEq eq;
+    trova::Limiter lim;
+    lim.prepare (rate);
+    std::atomic<float> gr { 0.0f };
+    std::atomic<bool> active { false };
+    Signal s;
+    for (auto _ : state)
+    {
+        s.outL = s.inL;
+        s.outR = s.inR;
+        eq.process (s.outL.data(), s.outR.data(), block, v, rate);
+        lim.process (s.outL.data(), s.outR.data(), block, v, gr, active);
+        benchmark::DoNotOptimize (s.outL.data());
+    }
+    state.SetItemsProcessed (state.iterations() * block);
+}
+BENCHMARK (BM_MasterEqAndLimiter);
+
+BENCHMARK_MAIN();
