@@ -16,7 +16,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth x11-utils xdotool
     hydrogen-data lame
     guitarix-common jconvolver-config-files
     jackd2 jalv lv2-dev
