@@ -1,39 +1,218 @@
 #pragma once
 
+#include "engine/Engine.h"
+#include "engine/EngineKit.h"
+#include "model/Kit.h"
+#include "model/SampleCache.h"
+#include "model/SynthParams.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The instrument's processor. For now it declares its buses and plays silence. */
-class TrovalinProcessor : public juce::AudioProcessor
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/** The plug-in processor: owns the kit, the engine, the host parameters, the sample cache and all
+    state shared between the editor, the worker threads and the audio thread.
+
+    Its members are public on purpose: the editor and the panels take `kitLock` themselves for the
+    compound actions, read the learn state and the notice, and call `publish`. Members marked "kit
+    lock" are touched only with `kitLock` held; the six hand-over slots only under `slotLock`. */
+class TrovalinProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
-    TrovalinProcessor();
-    ~TrovalinProcessor() override = default;
+    static constexpr int numCells = trova::kNumCells;
+    static constexpr int numHostParams = trova::kNumMasterParams;
+    static constexpr int numOutputBuses = 16;
+    static constexpr int minSubBlock = 512;
+    static constexpr int learnQueueSize = 1024;
+    static constexpr int timerHz = 50;
 
+    /** The editor's stored layout. Only `midiSelect` matters to the processor (it decides
+        `forwardNotes`). */
+    struct UiState
+    {
+        int focus = 0;
+        std::vector<int> selection { 0 };
+        int panel = 0;
+        bool relative = false;
+        juce::String browserFolder;
+        bool browserLarge = false;
+        int scale = 100;
+        bool keyboard = false;
+        bool browserOpen = false;
+        int browserWidth = 340;
+        bool browserOverlay = false;
+        bool midiSelect = false;
+    };
+
+    /** One learn-queue event, packed into 32 bits: byte 0 isNote, byte 1 channel 1..16,
+        byte 2 note or controller number, byte 3 velocity or controller value. */
+    struct MidiEvent
+    {
+        std::uint8_t isNote = 0;
+        std::uint8_t channel = 1;
+        std::uint8_t number = 0;
+        std::uint8_t value = 0;
+
+        std::uint32_t pack() const noexcept
+        {
+            return (std::uint32_t) isNote | ((std::uint32_t) channel << 8) | ((std::uint32_t) number << 16)
+                 | ((std::uint32_t) value << 24);
+        }
+
+        static MidiEvent unpack (std::uint32_t v) noexcept
+        {
+            return { (std::uint8_t) (v & 0xff), (std::uint8_t) ((v >> 8) & 0xff),
+                     (std::uint8_t) ((v >> 16) & 0xff), (std::uint8_t) ((v >> 24) & 0xff) };
+        }
+    };
+
+    /** The direct-audition player, handed to the audio thread like a snapshot. The message side
+        never changes it once handed over, except its loop flag. */
+    struct Audition
+    {
+        std::shared_ptr<const trova::SampleData> sample; // null: a stop request
+        double pos = 0.0;       // read position in source samples
+        double end = 0.0;       // exclusive end (or wrap point) in source samples
+        double step = 1.0;      // source samples per output sample
+        int fadeLen = 64;       // fade-out before `end`, in source samples
+        bool done = true;       // written by the audio thread only
+        std::atomic<bool> loop { false };
+        double loopStart = 0.0; // where a wrap continues
+
+        /** A player for `start`..`end` (fractions of the sample) at the given output rate; a null
+            sample gives a stop request. Allocates: not on the audio thread. */
+        static std::shared_ptr<Audition> make (std::shared_ptr<const trova::SampleData> sample, float start,
+                                               float end, bool loop, double outputRate);
+
+        /** Adds the next n output samples to left and right. Audio thread: no allocation. */
+        void render (float* left, float* right, int n) noexcept;
+    };
+
+    TrovalinProcessor();
+    ~TrovalinProcessor() override;
+
+    // --- framework overrides, in the order of the base class ---
     const juce::String getName() const override { return "Trovalin"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    bool canAddBus (bool isInput) const override;
+    bool canRemoveBus (bool isInput) const override;
+    double getTailLengthSeconds() const override { return 3.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-
-    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void getStateInformation (juce::MemoryBlock& dest) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
+    // --- services ---
+    /** A copy of cell `index` (clamped to 0..127), taken under the kit lock. */
+    trova::Cell getCell (int index) const;
+    /** Stores a notice for the editor and sends a change message. Any thread. */
+    void setError (const juce::String& text);
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    /** Builds a snapshot of the kit and hands it to the audio thread. Any thread but the audio
+        thread; never with `slotLock` or the cache's mutex held. */
+    void publish();
+
+    /** Plays `sample` from `start` to `end` (fractions) straight into Main; a null sample stops. */
+    void audition (std::shared_ptr<const trova::SampleData> sample, float start, float end, bool loop);
+
+    // Settings file (ProcessorSettings.cpp)
+    void saveSettings();
+    void showAllPlaces();
+    juce::Array<juce::File> getSearchRoots() const;
+
+    // Kit editing (EditOps.cpp). Message thread. Cell indices outside 0..127 are ignored, except
+    // the anchor of setCellParams, which is clamped.
+    void setCellParams (const std::vector<int>& cells, trova::P param, float value, int anchor, bool relative);
+    void setCellMod (const std::vector<int>& cells, int slot, const trova::ModSlot& m);
+    void setCellSource (const std::vector<int>& cells, trova::Source s);
+    void setSynthParam (const std::vector<int>& cells, drum::PadParam param, float value);
+    void setCellKeyRange (int cell, int lo, int hi);
+    void setCellMute (const std::vector<int>& cells, bool mute);
+    void setCellSolo (const std::vector<int>& cells, bool solo);
+    void setCellColour (const std::vector<int>& cells, int colour);
+    void setShowSampleNames (bool show);
+    void setGrid (int rows, int columns);
+    void setMasterMod (int slot, const trova::ModSlot& m);
+
+    /** The layout the host parameters are built from (one per master entry, in entry order). */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static BusesProperties makeBuses();
+
+    // --- members, in construction order ---
+    juce::AudioProcessorValueTreeState parameters;
+    juce::MidiKeyboardState keyboardState;
+    juce::ChangeBroadcaster broadcaster;
+    trova::Engine engine;
+    juce::CriticalSection kitLock;
+    trova::Kit kit;                              // kit lock
+    juce::String kitFile;                        // kit lock
+    int generation = 0;                          // kit lock
+    juce::Array<juce::File> searchRoots;         // kit lock
+    juce::StringArray hiddenPlaces;              // kit lock
+    bool previewInContext = true;                // kit lock
+    bool previewLoop = false;                    // kit lock
+    juce::String notice;                         // kit lock
+    UiState ui;                                  // kit lock
+    trova::SampleCache cache;
+    // The two worker pools ("Trovalin Samples", "Trovalin Suche") are declared last, below, so
+    // that they are destroyed first and no job outlives the members it uses.
+    std::atomic<bool> searching { false };
+    std::atomic<bool> shuttingDown { false };
+    std::atomic<int> busy { 0 };
+    int maxSubBlock = minSubBlock;
+    juce::MidiBuffer pieceMidi;                  // audio thread: reused for pieces of long host blocks
+    std::array<std::uint32_t, learnQueueSize> learnQueue {};
+    juce::AbstractFifo learnFifo { learnQueueSize };
+    std::atomic<bool> forwardControllers { false };
+    std::atomic<bool> forwardNotes { false };
+    std::atomic<int> midiSelectedCell { -1 };
+    int previewCell = -1;                        // kit lock
+    int previewRequest = 0;                      // kit lock
+    std::shared_ptr<const trova::SampleData> previewSample; // kit lock
+    std::optional<trova::Cell> previewContent;   // kit lock
+    bool previewWithCellParams = true;           // kit lock
+    bool playOnSelect = true;                    // kit lock
+    std::atomic<int> previewNote { -1 };
+    std::atomic<int> killCell { -1 };
+    int lastPreviewCell = -1;                    // kit lock
+    std::atomic<std::uint32_t> previewNoteOffAt { 0 };
+    int learnMode = 0;                           // kit lock
+    std::vector<int> learnCells;                 // kit lock
+    std::uint8_t learnKeyStep = 0;               // kit lock
+    int learnParam = (int) trova::P::unbound;    // kit lock
+    juce::String learnHostId;                    // kit lock
+    std::shared_ptr<Audition> auditionPending, auditionLive, auditionRetired; // slotLock
+    std::atomic<double> deviceRate { 48000.0 };
+    juce::SpinLock slotLock;
+    std::shared_ptr<const trova::EngineKit> kitPending, kitLive, kitRetired;  // slotLock
+    std::array<std::atomic<float>*, numHostParams> hostValues {};
+
+    // (worker pools go here: samplePool, then searchPool)
 
 private:
-    static BusesProperties makeBuses();
+    void timerCallback() override;
+    void readSettings();
+    void updateLatency();
+    std::shared_ptr<trova::EngineKit> buildSnapshotLocked() const;
+    void handOver() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovalinProcessor)
 };

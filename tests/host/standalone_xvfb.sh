@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Starts the stand-alone app on the X display the test runs under (Xvfb through xvfb-run), waits
+# for its window and quits it with SIGINT, which must end it cleanly with exit status 0.
+#
+# Usage: standalone_xvfb.sh <path of the Trovalin stand-alone executable>
+set -u
+
+app="${1:?usage: standalone_xvfb.sh <stand-alone executable>}"
+[[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
+if [[ -z "${DISPLAY:-}" ]]; then
+    # Normally the whole test run sits under xvfb-run; on its own the script brings its own.
+    command -v xvfb-run > /dev/null || { echo "FAIL: no DISPLAY and no xvfb-run" >&2; exit 1; }
+    exec xvfb-run -a "$0" "$@"
+fi
+command -v xwininfo > /dev/null || { echo "FAIL: xwininfo (x11-utils) is not installed" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/trovalin-standalone-XXXXXX)"
+app_pid=""
+
+cleanup() {
+    if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2> /dev/null; then
+        kill -KILL "$app_pid" 2> /dev/null
+        wait "$app_pid" 2> /dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -s "$work/app.log" ]] && { echo "--- app output" >&2; tail -n 40 "$work/app.log" >&2; }
+    exit 1
+}
+
+wait_for() {
+    local tenths="$1"; shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A home of its own: the app and its wrapper write their settings there, never into the user's.
+mkdir -p "$work/home/.config" "$work/home/Documents"
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$work/home/.config"
+export XDG_DOCUMENTS_DIR="$work/home/Documents"
+export JACK_NO_START_SERVER=1
+
+# The app installs its own SIGINT handler (a quit request), so starting it in the background,
+# where SIGINT would otherwise be ignored, is fine.
+"$app" > "$work/app.log" 2>&1 &
+app_pid=$!
+
+has_window() { xwininfo -root -tree 2> /dev/null | grep -q '"Trovalin'; }
+wait_for 300 has_window || fail "no Trovalin window within 30 s"
+kill -0 "$app_pid" 2> /dev/null || fail "the app exited on its own"
+sleep 1
+
+kill -INT "$app_pid"
+stopped() { ! kill -0 "$app_pid" 2> /dev/null; }
+wait_for 150 stopped || fail "the app did not quit within 15 s of SIGINT"
+wait "$app_pid"
+status=$?
+app_pid=""
+[[ "$status" -eq 0 ]] || fail "the app exited with status $status after SIGINT"
+
+echo "PASS: the stand-alone app opened its window and quit on SIGINT"
+exit 0
