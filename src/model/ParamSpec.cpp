@@ -97,8 +97,10 @@ juce::String ParamSpec::format (float value) const
         case DisplayFormat::seconds:
             if (value < 1.0f)
             {
+                // Against the decimal 0.01, which the float 0.01 (the synth decay's
+                // minimum) lies just below: it shows "10.0 ms".
                 const float ms = value * 1000.0f;
-                return (value < 0.01f ? fixed (ms, 1) : plain (ms)) + " ms";
+                return ((double) value < 0.01 ? fixed (ms, 1) : plain (ms)) + " ms";
             }
             return fixed (value, 2) + " s";
 

@@ -100,6 +100,8 @@ TEST (ParamSpecFormat, EveryDisplayFormatByItsRules)
         // seconds
         { seconds, 0.0099f, "9.9 ms" },
         { seconds, 0.005f, "5.0 ms" },
+        { seconds, 0.01f, "10.0 ms" }, // the float 0.01 lies below the decimal 0.01
+        { seconds, 0.0101f, "10.1 ms" },
         { seconds, 0.05f, "50 ms" },
         { seconds, 2.0f, "2.00 s" },
         // frequency
