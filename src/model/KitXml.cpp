@@ -238,6 +238,31 @@ std::vector<float> readSlices (const juce::String& text)
     return slices;
 }
 
+// Cell and master slots share their element form; they differ in the source range, the
+// controller default and how a target is named.
+template <typename TargetFromText>
+void readModSlots (const juce::XmlElement& e, std::array<ModSlot, kNumModSlots>& slots, int maxSource, int ccDefault,
+                   TargetFromText&& targetOf)
+{
+    for (const auto* m : e.getChildIterator())
+    {
+        if (! tagIs (*m, "Mod") || ! m->hasAttribute ("index"))
+            continue;
+
+        const int index = readInt (*m, "index", -1);
+        if (index < 0 || index >= kNumModSlots)
+            continue;
+
+        ModSlot slot;
+        slot.source = readInt (*m, "source", 0, 0, maxSource);
+        slot.target = targetOf (m->getStringAttribute ("target"));
+        slot.cc = readInt (*m, "cc", ccDefault, 0, 127);
+        slot.amount = readFloat (*m, "amount", 0.0f, -1.0f, 1.0f);
+        slot.off = readInt (*m, "off", 0) != 0;
+        slots[(size_t) index] = slot;
+    }
+}
+
 void readCell (const juce::XmlElement& e, Cell& c, int k)
 {
     c.name = e.getStringAttribute ("name");
@@ -266,23 +291,7 @@ void readCell (const juce::XmlElement& e, Cell& c, int k)
         }
     }
 
-    for (const auto* m : e.getChildIterator())
-    {
-        if (! tagIs (*m, "Mod") || ! m->hasAttribute ("index"))
-            continue;
-
-        const int index = readInt (*m, "index", -1);
-        if (index < 0 || index >= kNumModSlots)
-            continue;
-
-        ModSlot slot;
-        slot.source = readInt (*m, "source", 0, 0, 9);
-        slot.target = targetFromText (m->getStringAttribute ("target"));
-        slot.cc = readInt (*m, "cc", 74, 0, 127);
-        slot.amount = readFloat (*m, "amount", 0.0f, -1.0f, 1.0f);
-        slot.off = readInt (*m, "off", 0) != 0;
-        c.mods[(size_t) index] = slot;
-    }
+    readModSlots (e, c.mods, 9, 74, [] (const juce::String& t) { return targetFromText (t); });
 
     if (e.hasAttribute ("slices"))
     {
@@ -341,23 +350,7 @@ void readMaster (const juce::XmlElement& e, Kit& kit)
         if (tagIs (*p, "Param"))
             kit.masterParams.emplace_back (p->getStringAttribute ("id"), readFloat (*p, "value", 0.0f));
 
-    for (const auto* m : e.getChildIterator())
-    {
-        if (! tagIs (*m, "Mod") || ! m->hasAttribute ("index"))
-            continue;
-
-        const int index = readInt (*m, "index", -1);
-        if (index < 0 || index >= kNumModSlots)
-            continue;
-
-        ModSlot slot;
-        slot.source = readInt (*m, "source", 0, 0, 6);
-        slot.target = masterFromKey (m->getStringAttribute ("target"));
-        slot.cc = readInt (*m, "cc", 1, 0, 127);
-        slot.amount = readFloat (*m, "amount", 0.0f, -1.0f, 1.0f);
-        slot.off = readInt (*m, "off", 0) != 0;
-        kit.masterMods[(size_t) index] = slot;
-    }
+    readModSlots (e, kit.masterMods, 6, 1, [] (const juce::String& t) { return masterFromKey (t); });
 }
 
 } // namespace
