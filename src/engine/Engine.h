@@ -118,7 +118,7 @@ struct Engine
     // Brings the cell's free-running LFO to sample position q and gives the voice its values.
     void freeLfo (Voice& voice, const std::array<float, kNumParams>& cellParams, std::int64_t q) noexcept;
 
-    // --- modulation matrix seam: both leave the base values in place until the matrix plugs in ---
+    // --- modulation matrix: modulated copies of the cell or drum-synth values, from the engine's controllers ---
     void applyMods (std::array<float, kNumParams>& out, const std::array<float, kNumParams>& base,
                     const std::array<ModSlot, 8>& slots, const ModSources& src, bool stripTargets) const noexcept;
     void applySynthMods (drum::PadParams& out, const drum::PadParams& base,

@@ -55,8 +55,18 @@ std::shared_ptr<EngineKit> EngineKit::build (const Kit& kit)
     auto snap = std::make_shared<EngineKit>();
 
     bool anySolo = false;
+    std::array<int, numNotes> cellsOnNote {};
     for (const auto& c : kit.cells)
+    {
         anySolo = anySolo || c.solo;
+        if (c.keyLow >= 0 && c.keyLow <= 127 && c.keyLow <= c.keyHigh)
+            for (int n = c.keyLow; n <= std::min (c.keyHigh, 127); ++n)
+                ++cellsOnNote[(size_t) n];
+    }
+    // Each note list is allocated once at its final size, not grown cell by cell.
+    for (int n = 0; n < numNotes; ++n)
+        if (cellsOnNote[(size_t) n] > 0)
+            snap->noteMap[(size_t) n].reserve ((size_t) cellsOnNote[(size_t) n]);
 
     for (int i = 0; i < numCells; ++i)
     {

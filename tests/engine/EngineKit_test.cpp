@@ -1,4 +1,5 @@
 #include "engine/EngineKit.h"
+#include "support/AllocCounter.h"
 #include "support/RenderHarness.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +112,34 @@ TEST (EngineKit, NonFiniteAndOutOfRangeValuesAreTamedOnce)
     EXPECT_EQ (snap->cells[0].synth.cutoff, synthSpec (drum::PadParam::cutoff).def);
     EXPECT_EQ (snap->cells[0].synth.pitch, synthSpec (drum::PadParam::pitch).def);
     EXPECT_TRUE (snap->cells[1].synth == kit.cells[1].synth);
+}
+
+TEST (EngineKit, OneAllocationPerMappedNoteAndPerLoadedCell)
+{
+    // Overlapping ranges: notes 36..40 hold five cells each, the other cells one note each.
+    Kit kit;
+    for (int c = 0; c < 5; ++c)
+    {
+        kit.cells[(size_t) c].keyLow = 36;
+        kit.cells[(size_t) c].keyHigh = 40;
+    }
+    for (int c = 92; c < 128; ++c)
+        kit.cells[(size_t) c].keyLow = kit.cells[(size_t) c].keyHigh = -1;
+    Layer loaded;
+    loaded.sample = test::constantSample (1.0f, 10);
+    kit.cells[7].layers = { loaded, loaded, Layer {} };
+
+    int mappedNotes = 0;
+    {
+        const auto probe = EngineKit::build (kit);
+        for (const auto& list : probe->noteMap)
+            mappedNotes += list.empty() ? 0 : 1;
+        EXPECT_EQ (probe->noteMap[38].size(), 5u);
+    }
+
+    const auto before = test::threadAllocCounts();
+    const auto snap = EngineKit::build (kit);
+    const auto used = test::threadAllocCounts() - before;
+    EXPECT_EQ (used.allocations, 1u + (std::uint64_t) mappedNotes + 1u); // snapshot, note lists, cell 7's layers
+    EXPECT_EQ (used.deallocations, 0u);
 }
