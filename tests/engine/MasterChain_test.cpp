@@ -67,3 +67,53 @@ TEST (MasterChain, EffectsSoundOnMainOnlyAndTheLimiterDelaysMainByItsLookAhead)
     EXPECT_LE (peak (mainOn), std::pow (10.0f, -6.0f / 20.0f));
     EXPECT_EQ (dryOn, dryOff);
 }
+
+TEST (MasterChain, EqAndVolumeComeBeforeTheLimiterAndOnlyTheSendsAndDelaysFeedTheHall)
+{
+    constexpr double rate = 48000.0;
+    Kit kit;
+    setSampleCell (kit, 0, constantSample (1.0f, 4800));
+    auto& cell = kit.cells[0];
+    cell[P::velVolume] = 0.0f;
+    cell[P::output] = 1.0f; // dry on "Out 2": Main hears delay 1 alone
+    cell[P::sendB] = 1.0f;
+
+    struct Chain { bool limiter; float boostDb; bool hall; float toHall; };
+    auto mainOf = [&] (Chain c)
+    {
+        RenderHarness h (kit, { rate, 512 });
+        auto& m = h.master;
+        m[(size_t) MP::delayFeedback] = 0.0f;
+        m[(size_t) MP::d1Offset] = 0.0f;
+        m[(size_t) MP::d1ToHall] = c.toHall;
+        m[(size_t) MP::d2On] = 0.0f;
+        m[(size_t) MP::hallOn] = c.hall ? 1.0f : 0.0f;
+        m[(size_t) MP::mEqOn] = 1.0f;
+        m[(size_t) MP::mEqLow] = c.boostDb; // a low shelf lifts the echo's DC by the full gain
+        m[(size_t) MP::volume] = c.boostDb > 0.0f ? 6.0f : 0.0f;
+        m[(size_t) MP::limiter] = c.limiter ? 1.0f : 0.0f;
+        m[(size_t) MP::limCeiling] = -6.0f;
+        h.render ({ noteOn (0, 36, 127) }, 30000);
+        return h.channel (0, 0);
+    };
+
+    // EQ +12 dB and volume +6 dB lift the echo about eightfold; the limiter after them still
+    // holds Main at its ceiling.
+    const float ceiling = std::pow (10.0f, -6.0f / 20.0f);
+    EXPECT_GT (peak (mainOf ({ false, 12.0f, false, 0.0f })), 6.0f);
+    const float limited = peak (mainOf ({ true, 12.0f, false, 0.0f }));
+    EXPECT_LE (limited, ceiling);
+    EXPECT_GT (limited, 0.99f * ceiling);
+
+    // The hall hears send A and the delays' hall feed, nothing else: without either it adds
+    // exact silence, with the feed it sounds from the echo on.
+    const auto dry = mainOf ({ false, 0.0f, false, 0.0f });
+    EXPECT_EQ (mainOf ({ false, 0.0f, true, 0.0f }), dry);
+    const auto fed = mainOf ({ false, 0.0f, true, 0.5f });
+    EXPECT_EQ (firstNonZero (dry), 18000u);
+    EXPECT_TRUE (std::equal (dry.begin(), dry.begin() + 18000, fed.begin()));
+    double diff = 0.0;
+    for (size_t i = 18000; i < dry.size(); ++i)
+        diff = std::max (diff, (double) std::abs (fed[i] - dry[i]));
+    EXPECT_GT (diff, 1.0e-3);
+}
