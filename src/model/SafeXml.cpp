@@ -366,18 +366,80 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
     return juce::parseXML (text);
 }
 
+bool isValidUtf8 (const char* data, std::size_t size) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*> (data);
+    std::size_t i = 0;
+
+    while (i < size && s[i] != 0)
+    {
+        const unsigned c = s[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        int extra = 0;
+        unsigned minValue = 0, value = 0;
+        if (c >= 0xc2 && c <= 0xdf)      { extra = 1; minValue = 0x80;    value = c & 0x1f; }
+        else if (c >= 0xe0 && c <= 0xef) { extra = 2; minValue = 0x800;   value = c & 0x0f; }
+        else if (c >= 0xf0 && c <= 0xf4) { extra = 3; minValue = 0x10000; value = c & 0x07; }
+        else return false;
+
+        if (size - i - 1 < (std::size_t) extra)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned t = s[i + (std::size_t) k];
+            if ((t & 0xc0) != 0x80)
+                return false;
+            value = (value << 6) | (t & 0x3f);
+        }
+
+        if (value < minValue || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+
+        i += (std::size_t) extra + 1;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, std::size_t size)
+{
+    if (data == nullptr || size == 0 || size > (std::size_t) maxXmlFileBytes)
+        return nullptr;
+
+    std::vector<char> text (size + 1, 0);
+    std::memcpy (text.data(), data, size);
+    const auto length = std::strlen (text.data());
+
+    const char* start = text.data();
+    const char* end = start + length;
+    if (length >= 3 && std::memcmp (start, "\xef\xbb\xbf", 3) == 0)
+        start += 3;
+
+    if (! isValidUtf8 (start, (std::size_t) (end - start)))
+        return nullptr;
+
+    return parseXmlSafely (juce::String::fromUTF8 (start, (int) (end - start)));
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
 {
     RegularFileInfo info;
     auto in = openRegularFile (file, &info);
 
-    if (in == nullptr || info.size > maxXmlFileBytes)
+    if (in == nullptr || info.size <= 0 || info.size > maxXmlFileBytes)
         return nullptr;
 
     juce::MemoryBlock bytes;
-    in->readIntoMemoryBlock (bytes, (ssize_t) maxXmlFileBytes);
+    if (in->readIntoMemoryBlock (bytes, (ssize_t) maxXmlFileBytes + 1) > (size_t) maxXmlFileBytes)
+        return nullptr;
 
-    return parseXmlSafely (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return parseXmlBytes (bytes.getData(), bytes.getSize());
 }
 
 } // namespace trova

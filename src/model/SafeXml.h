@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace trova
@@ -22,6 +23,15 @@ constexpr juce::int64 maxXmlFileBytes = 64 * 1024 * 1024;
 // the predefined and numeric entities, matching tags, at most maxXmlDepth
 // levels) and refused (null) otherwise.
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
+
+// As parseXmlSafely for raw bytes (a host state block, the clipboard): they are copied into a
+// zero-terminated buffer of our own (nothing may read beyond it), a byte-order mark is skipped, and
+// anything longer than maxXmlFileBytes or not valid UTF-8 is refused.
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, std::size_t size);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF); a zero byte counts as the end of the text.
+bool isValidUtf8 (const char* data, std::size_t size) noexcept;
 
 // As parseXmlSafely for the content of a file: null when the file is not a
 // readable regular file, is larger than maxXmlFileBytes or is not such XML.

@@ -80,9 +80,9 @@ TrovalinProcessor::TrovalinProcessor()
 TrovalinProcessor::~TrovalinProcessor()
 {
     stopTimer();
-    shuttingDown.store (true);
-    // Removing the jobs of the search pool, then of the sample pool (interrupting, 10 s each)
-    // joins here with the pools.
+    // Raises shuttingDown, removes the queued jobs and waits until both pools are idle, so that no
+    // job outlives the members it touches.
+    stopJobs();
 }
 
 bool TrovalinProcessor::canAddBus (bool isInput) const
@@ -133,9 +133,7 @@ juce::AudioProcessorEditor* TrovalinProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-// The host state ("TrovalinState") joins here; until then the state is empty and ignored.
-void TrovalinProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TrovalinProcessor::setStateInformation (const void*, int) {}
+// getStateInformation and setStateInformation: HostState.cpp.
 
 trova::Cell TrovalinProcessor::getCell (int index) const
 {
@@ -159,13 +157,6 @@ void TrovalinProcessor::updateLatency()
     const int latency = on ? trova::Limiter::lookAheadFor (deviceRate.load()) : 0;
     if (latency != getLatencySamples())
         setLatencySamples (latency);
-}
-
-void TrovalinProcessor::timerCallback()
-{
-    // The learn-queue drain, the convolver release, the impulse rebuild and the preview note-off
-    // join here, before the latency check.
-    updateLatency();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

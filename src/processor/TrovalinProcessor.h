@@ -156,6 +156,46 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     static BusesProperties makeBuses();
 
+    // ---- jobs ----
+    // Worker pools and sample-loading jobs (Jobs.cpp). Message thread unless said otherwise.
+    /** Counts `fn` in `busy` and runs it on the sample pool; a change message follows its end. */
+    void runJob (std::function<void()> fn);
+    /** The same on the search pool. */
+    void runSearch (std::function<void()> fn);
+    /** Sorted by file name in natural order, the audio files go into consecutive cells from `cell`
+        on, up to the last cell; other files and folders take no cell. */
+    void loadSamples (int cell, juce::Array<juce::File> files);
+    void loadSample (int cell, const juce::File& file);
+    /** Points one existing layer at a file (and every layer missing the same sample with it). */
+    void assignSample (int cell, int layer, const juce::File& file);
+    void loadIr (const juce::File& file);
+    /** Sample files for text dragged from a DAW, region excerpts written where needed; items that
+        gave no file become the notice. */
+    juce::StringArray pathsFromDawText (const juce::String& text);
+    /** "Trovalin/Aus der DAW" in the user's documents folder. */
+    static juce::File dawExcerptFolder();
+    /** True once a job should give up: the processor is going away or the job's pool asks it to.
+        Worker threads; long jobs poll it between files, layers and decodes. */
+    bool jobShouldStop() const;
+
+    // Missing-sample resolution (Resolve.cpp).
+    /** Adds `folder` to the search roots (once, letter case ignored), saves the settings and
+        queues the resolve job. */
+    void searchMissingIn (const juce::File& folder);
+    /** Queues the resolve job for kit generation `g` on the search pool: `resolveAll`, then
+        `resolveIr`. What replaces cells wholesale calls this after the replacement. */
+    void queueResolve (int g);
+    /** Search pool: finds, decodes and installs the cells' missing samples for generation `g`. */
+    void resolveAll (int g);
+    /** Search pool: the same for the impulse-response layer; publishes nothing. */
+    void resolveIr (int g);
+    /** A copy of the impulse-response layer. */
+    trova::Layer getIr() const;
+    /** Kit lock held: every unloaded layer of the cells referring to the sample of `ref` (same
+        digest, or same file name in any letter case) gets `file` and `sample`. Hashes `file`. */
+    void relinkLocked (trova::SampleRef ref, const juce::File& file, std::shared_ptr<const trova::SampleData> sample);
+    // ---- end jobs ----
+
     // --- members, in construction order ---
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
@@ -205,14 +245,129 @@ public:
     std::shared_ptr<const trova::EngineKit> kitPending, kitLive, kitRetired;  // slotLock
     std::array<std::atomic<float>*, numHostParams> hostValues {};
 
-    // (worker pools go here: samplePool, then searchPool)
+    // ---- timer ----
+    /** The 50 Hz tick (public so that tests can drive it): learn queue, controller mappings,
+        retired convolvers, impulse rebuild, latency, preview note-off. Message thread. */
+    void timerCallback() override;
+    /** Ends any MIDI learn and an in-cell preview; recomputes forwarding; change message. */
+    void cancelLearn();
+    /** The controller of the first host mapping of `hostId`, or -1. */
+    int mappedHostCC (const juce::String& hostId) const;
+    /** Recomputes `forwardControllers` and `forwardNotes` from the learn mode, the kit's mappings and
+        `ui.midiSelect`. Takes the kit lock (recursive): call it after any change of these, with or
+        without the lock held. */
+    void refreshForwarding();
+    /** Queues an impulse rebuild on the sample pool when the IR sample or irLen, irSize, irReverse
+        changed since the last one, unless one is still running. Message thread. */
+    void updateImpulse();
+    /** The impulse the convolution hall plays for `sample`: stretched by irSize, cut to irLen of at
+        most 6 s, normalised, end-faded when cut, optionally reversed. Empty for a sample without
+        rate, channels or frames. Any thread. */
+    static juce::AudioBuffer<float> makeImpulse (const trova::SampleData& sample, float irLen, float irSize,
+                                                 bool reverse);
+    /** Stores a cell's cut points (NaN and points outside 0..1 dropped, sorted) and slicer settings;
+        grid < 0 keeps the stored grid. Change message, no publish. */
+    void setCellSlices (int cell, std::vector<float> slices, float sens, int bars, int grid);
+    /** Spreads the slices of `source` over the cells from `target` on; returns the filled cells. */
+    std::vector<int> distributeSlices (int source, int target);
+
+    std::weak_ptr<const trova::SampleData> irSource; // the last queued rebuild's sample; message thread
+    float irBuiltLen = -1.0f, irBuiltSize = -1.0f;    // -1: it had no sample
+    bool irBuiltReverse = false;
+    std::atomic<bool> irBuilding { false };           // set by the timer, cleared by the job
+    std::atomic<int> irRebuilds { 0 };                // rebuilds queued so far
+    // ---- end timer ----
+
+    // ---- files ----
+    // Kit files and cell presets (KitFiles.cpp). Message thread, except readCellPreset, which the
+    // preview job also runs on its worker.
+    /** Writes `kit` to `file`. With copySamples the decoded samples are first copied into the
+        folder "<name> Samples" beside it and the layer references in `kit` rewritten (so pass a
+        copy). False with the reason in `error`; true with a warning in `error` when samples that
+        are missing could not be copied. */
+    static bool writeKitFile (trova::Kit& kit, const juce::File& file, bool copySamples, juce::String& error);
+    static juce::File cellPresetFolder();
+    static juce::File lastPresetDir();
+    static void rememberPresetDir (const juce::File& folder);
+    /** Cell 0 of the preset, its samples beside the preset found by their relative paths. */
+    static std::optional<trova::Cell> readCellPreset (const juce::File& file, juce::String& error);
+    bool loadCellPreset (int cell, const juce::File& file, juce::String& error);
+    void loadKit (const juce::File& file);
+    /** The new kit's processor side, under the kit lock (taken here; the caller may hold it):
+        master modulation and impulse response stay. Neither publishes nor notifies. */
+    void replaceWithNewKit();
+    /** replaceWithNewKit, then publish and the change message. */
+    void newKit();
+    /** Puts the cells of the grid's clipboard text into the kit from `target` on; the cells
+        written, ascending (empty when nothing was pasted). */
+    std::vector<int> pasteCellsFromText (const juce::String& text, int target);
+
+    // Preview (Preview.cpp)
+    void setPreview (int cell, const juce::File& file);
+    void stopPreview();
+    void clearPreview();
+    /** Releases the preview note when its time has come; called by the 50 Hz timer. */
+    void previewTick();
+    /** Ends the in-context preview (cell, sample, content). The caller holds the kit lock. */
+    void endPreviewLocked();
+
+    // Host and editor state (HostState.cpp)
+    UiState getUiState() const;
+    void setUiState (const UiState& state);
+
+    int previewStops = 0; // kit lock: counts stopPreview calls, so a job started before one stays silent
+    // ---- end files ----
+
+    // (the worker pools samplePool and searchPool are declared at the very end of the class)
 
 private:
-    void timerCallback() override;
+    // ---- timer ----
+    struct TimerBatch
+    {
+        bool changed = false; // a cell value changed: publish
+        bool notify = false;  // the editor should refresh
+        std::vector<std::pair<juce::String, float>> hostValues; // set after the kit lock is released
+    };
+    void drainLearnQueue();
+    void handleControllerLocked (const MidiEvent& e, TimerBatch& batch);
+    void handleNoteLocked (const MidiEvent& e, TimerBatch& batch);
+    bool sameIrSource (const std::shared_ptr<const trova::SampleData>& sample) const noexcept;
+    // ---- end timer ----
+    // ---- files ----
+    void removeCellMappingsLocked (int cell);
+    bool previewOutdated (int number) const;
+    void findPresetSamples (trova::Cell& cell, int number, juce::String& error);
+    void previewJob (int cell, const juce::File& file, int number, int stops);
+    // ---- end files ----
     void readSettings();
     void updateLatency();
     std::shared_ptr<trova::EngineKit> buildSnapshotLocked() const;
     void handOver() noexcept;
 
+    // ---- jobs ----
+    void stopJobs();
+    void queueCounted (juce::ThreadPool& pool, std::function<void()> fn);
+    int currentGeneration() const;
+    bool resolveShouldStop (int g) const;
+    juce::File kitFolderLocked() const;
+    void sampleJob (int cell, const juce::File& file, int g);
+    void layerJob (int cell, int layer, const juce::File& file, int g);
+    void irJob (const juce::File& file, int g);
+    void relinkWith (trova::SampleRef ref, const trova::SampleRef& home, std::shared_ptr<const trova::SampleData> sample);
+    static trova::SampleRef refFor (const juce::File& file, const trova::SampleData& sample);
+    // ---- end jobs ----
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovalinProcessor)
+
+public:
+    // ---- jobs: worker pools ----
+    // Declared last so that they are destroyed first: no job outlives a member it touches.
+    /** A one-thread pool whose thread carries its own name. */
+    struct WorkerPool : juce::ThreadPool
+    {
+        explicit WorkerPool (const char* threadName);
+    };
+    WorkerPool samplePool { "Trovalin Samples" };
+    WorkerPool searchPool { "Trovalin Suche" };
+    // ---- end jobs: worker pools ----
 };

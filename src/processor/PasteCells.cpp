@@ -1,0 +1,104 @@
+#include "processor/PasteCells.h"
+
+#include "model/SafeXml.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace trova
+{
+namespace
+{
+
+// A decimal integer as the slot list spells it: white space, an optional sign, the digits up to
+// the first other character; no digits read 0. Saturates instead of wrapping, so a huge number
+// stays out of range rather than landing on a valid slot.
+juce::int64 readSlot (const juce::String& token) noexcept
+{
+    auto p = token.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    constexpr juce::int64 limit = std::numeric_limits<juce::int64>::max() / 10 - 10;
+    juce::int64 v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        v = v > limit ? limit : v * 10 + (juce::int64) (*p - '0');
+
+    return negative ? -v : v;
+}
+
+} // namespace
+
+bool looksLikeCellClipboard (const juce::String& text)
+{
+    return text.trimStart().startsWith ("<?xml") && text.contains ("<TrovalinZellen");
+}
+
+std::optional<CellClipboard> parseCellClipboard (const juce::String& text)
+{
+    if (! looksLikeCellClipboard (text))
+        return std::nullopt;
+
+    const auto* utf8 = text.toRawUTF8();
+    const auto xml = parseXmlBytes (utf8, std::strlen (utf8));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("TrovalinZellen"))
+        return std::nullopt;
+
+    const juce::XmlElement* kitElement = nullptr;
+    for (auto* child : xml->getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase ("TrovaKit"))
+        {
+            kitElement = child;
+            break;
+        }
+    }
+    if (kitElement == nullptr)
+        return std::nullopt;
+
+    CellClipboard result;
+    juce::StringArray tokens;
+    tokens.addTokens (xml->getStringAttribute ("slots"), ",", "");
+    for (const auto& token : tokens)
+    {
+        if (token.isEmpty())
+            continue;
+        const auto v = readSlot (token);
+        if (v >= 0 && v < kNumCells)
+            result.slots.push_back ((int) v);
+    }
+    if (result.slots.empty())
+        return std::nullopt;
+
+    std::sort (result.slots.begin(), result.slots.end());
+    result.kit = Kit::fromXml (*kitElement);
+    return result;
+}
+
+juce::String cellClipboardText (const Kit& kit, std::vector<int> cells)
+{
+    cells.erase (std::remove_if (cells.begin(), cells.end(), [] (int c) { return c < 0 || c >= kNumCells; }),
+                 cells.end());
+    std::sort (cells.begin(), cells.end());
+    cells.erase (std::unique (cells.begin(), cells.end()), cells.end());
+
+    Kit copy;
+    juce::StringArray slots;
+    for (const int c : cells)
+    {
+        copy.cells[(size_t) c] = kit.cells[(size_t) c];
+        slots.add (juce::String (c));
+    }
+
+    juce::XmlElement root ("TrovalinZellen");
+    root.setAttribute ("version", "1");
+    root.setAttribute ("slots", slots.joinIntoString (","));
+    root.addChildElement (copy.toXml().release());
+    return root.toString();
+}
+
+} // namespace trova

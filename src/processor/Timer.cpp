@@ -1,0 +1,197 @@
+// The processor's 50 Hz timer: MIDI learn, controller mappings, MIDI cell selection, and the
+// housekeeping the audio thread must not do (freeing convolvers, impulse rebuilds, latency).
+#include "processor/TrovalinProcessor.h"
+
+#include "model/CellParams.h"
+#include "model/ParamSpec.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+using trova::P;
+
+namespace
+{
+bool validCell (int c) noexcept { return c >= 0 && c < trova::kNumCells; }
+bool validParam (int p) noexcept { return p >= 0 && p < trova::kNumParams; }
+} // namespace
+
+void TrovalinProcessor::refreshForwarding()
+{
+    const juce::ScopedLock lock (kitLock);
+    forwardControllers.store (learnMode == 1 || learnMode == 2 || ! kit.mappings.empty());
+    forwardNotes.store (learnMode == 3 || ui.midiSelect);
+}
+
+void TrovalinProcessor::cancelLearn()
+{
+    {
+        const juce::ScopedLock lock (kitLock);
+        learnMode = 0;
+        // The engine keeps the previewed sound until the next publish; only the state ends here.
+        endPreviewLocked();
+        refreshForwarding();
+    }
+    broadcaster.sendChangeMessage();
+}
+
+int TrovalinProcessor::mappedHostCC (const juce::String& hostId) const
+{
+    const juce::ScopedLock lock (kitLock);
+    for (const auto& m : kit.mappings)
+        if (m.slot < 0 && m.host == hostId)
+            return m.cc;
+    return -1;
+}
+
+void TrovalinProcessor::handleControllerLocked (const MidiEvent& e, TimerBatch& batch)
+{
+    auto& maps = kit.mappings;
+
+    if (learnMode == 1)
+    {
+        if (validParam (learnParam))
+        {
+            for (int c : learnCells)
+            {
+                if (! validCell (c))
+                    continue;
+                std::erase_if (maps, [&] (const trova::MidiMapping& m) { return m.slot == c && m.param == learnParam; });
+                maps.push_back ({ e.number, 0, c, learnParam, {} });
+            }
+        }
+        learnMode = 0;
+        batch.notify = true;
+    }
+    else if (learnMode == 2)
+    {
+        if (learnHostId.isNotEmpty())
+        {
+            std::erase_if (maps, [&] (const trova::MidiMapping& m) { return m.slot < 0 && m.host == learnHostId; });
+            maps.push_back ({ e.number, 0, -1, -1, learnHostId });
+        }
+        learnMode = 0;
+        batch.notify = true;
+    }
+
+    const float v = (float) e.value / 127.0f;
+    for (const auto& m : maps)
+    {
+        if (m.cc != (int) e.number || (m.channel != 0 && m.channel != (int) e.channel))
+            continue;
+
+        if (m.slot < 0)
+        {
+            batch.hostValues.emplace_back (m.host, v);
+            continue;
+        }
+
+        // A mapping read from a damaged file may name no real cell or parameter.
+        if (! validCell (m.slot) || ! validParam (m.param))
+            continue;
+
+        // The knob's own travel, so the controller's middle is the knob's middle.
+        const trova::ParamSpec& s = trova::spec ((P) m.param);
+        const float x = juce::jlimit (s.min, s.max, trova::fromTravel (s, v));
+        kit.cells[(size_t) m.slot].params[(size_t) m.param] = x;
+        batch.changed = batch.notify = true;
+    }
+}
+
+void TrovalinProcessor::handleNoteLocked (const MidiEvent& e, TimerBatch& batch)
+{
+    const int k = e.number;
+
+    if (learnMode == 3)
+    {
+        for (size_t i = 0; i < learnCells.size(); ++i)
+        {
+            const int c = learnCells[i];
+            if (! validCell (c))
+                continue;
+            const int n = k + (int) i * (int) learnKeyStep;
+            auto& cell = kit.cells[(size_t) c];
+            cell.keyLow = cell.keyHigh = n < 128 ? n : -1;
+        }
+        learnMode = 0;
+        batch.changed = batch.notify = true;
+        return;
+    }
+
+    if (! ui.midiSelect)
+        return;
+
+    int firstMatch = -1;
+    for (int c = 0; c < numCells; ++c)
+    {
+        const auto& cell = kit.cells[(size_t) c];
+        if (cell.keyLow < 0 || k < cell.keyLow || k > std::max (cell.keyHigh, cell.keyLow))
+            continue;
+
+        // A cell that can sound wins over an empty one that happens to share the key.
+        if (! cell.layers.empty() || cell.source == trova::Source::synth)
+        {
+            midiSelectedCell.store (c);
+            return;
+        }
+        if (firstMatch < 0)
+            firstMatch = c;
+    }
+
+    if (firstMatch >= 0)
+        midiSelectedCell.store (firstMatch);
+}
+
+void TrovalinProcessor::drainLearnQueue()
+{
+    const int ready = learnFifo.getNumReady();
+    if (ready <= 0)
+        return;
+
+    std::array<MidiEvent, learnQueueSize> events;
+    int count = 0;
+    {
+        int start1, size1, start2, size2;
+        learnFifo.prepareToRead (ready, start1, size1, start2, size2);
+        for (int i = 0; i < size1; ++i)
+            events[(size_t) count++] = MidiEvent::unpack (learnQueue[(size_t) (start1 + i)]);
+        for (int i = 0; i < size2; ++i)
+            events[(size_t) count++] = MidiEvent::unpack (learnQueue[(size_t) (start2 + i)]);
+        learnFifo.finishedRead (size1 + size2);
+    }
+
+    TimerBatch batch;
+    {
+        const juce::ScopedLock lock (kitLock);
+        for (int i = 0; i < count; ++i)
+        {
+            const MidiEvent& e = events[(size_t) i];
+            if (e.isNote != 0)
+                handleNoteLocked (e, batch);
+            else
+                handleControllerLocked (e, batch);
+        }
+        refreshForwarding();
+    }
+
+    // Host parameters notify the host and their listeners: never with the kit lock held.
+    for (const auto& [id, v] : batch.hostValues)
+        if (auto* param = parameters.getParameter (id))
+            param->setValueNotifyingHost (v);
+
+    if (batch.changed)
+        publish();
+    if (batch.notify)
+        broadcaster.sendChangeMessage();
+}
+
+void TrovalinProcessor::timerCallback()
+{
+    drainLearnQueue();
+    engine.convolutionHall.releaseRetired();
+    updateImpulse();
+    updateLatency();
+    previewTick();
+}

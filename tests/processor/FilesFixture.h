@@ -1,0 +1,59 @@
+#pragma once
+
+// Helpers of the kit-file, preview and host-state tests: sample files on disk, decoded layers,
+// and exact waits on the processor's one-thread pools.
+#include "ProcessorFixture.h"
+
+#include "model/SampleRef.h"
+#include "support/AudioFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace trova::test
+{
+
+// Waits until every job queued on the pool before this call has finished (one thread: the
+// sentinel runs last).
+inline void drain (juce::ThreadPool& pool)
+{
+    juce::WaitableEvent done;
+    pool.addJob ([&done] { done.signal(); });
+    ASSERT_TRUE (done.wait (30000)) << "pool did not drain";
+}
+
+// Holds a pool's thread until open() is called, so that the jobs queued meanwhile wait. The
+// event is shared with the job, which may still be waking up when the gate is gone.
+struct Gate
+{
+    explicit Gate (juce::ThreadPool& pool)
+    {
+        pool.addJob ([event = opened] { event->wait (30000); });
+    }
+    ~Gate() { open(); }
+    void open() { opened->signal(); }
+
+    std::shared_ptr<juce::WaitableEvent> opened = std::make_shared<juce::WaitableEvent> (true);
+};
+
+// A WAV file whose content depends on `level`, so files of one name can differ.
+inline juce::File writeTone (const juce::File& file, float level, int frames = 2400, double rate = 48000.0)
+{
+    const bool ok = writeWav (file, toneBuffer (1, frames, rate, level), rate);
+    EXPECT_TRUE (ok) << file.getFullPathName();
+    return file;
+}
+
+// A layer holding the decoded file, as a finished sample job leaves it.
+inline Layer loadedLayer (TrovalinProcessor& p, const juce::File& file)
+{
+    Layer layer;
+    juce::String error;
+    layer.sample = p.cache.get (file, error);
+    EXPECT_NE (layer.sample, nullptr) << error;
+    layer.ref = makeRef (file);
+    return layer;
+}
+
+} // namespace trova::test
