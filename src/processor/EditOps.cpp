@@ -14,6 +14,20 @@ namespace
 {
 bool validCell (int c) noexcept { return c >= 0 && c < trova::kNumCells; }
 bool validSlot (int s) noexcept { return s >= 0 && s < trova::kNumModSlots; }
+
+// Highest source number of a cell slot and of a master slot.
+constexpr int maxCellSource = 9;
+constexpr int maxMasterSource = 6;
+
+// The kit keeps its slots within their ranges whoever writes them, as a kit file read back would;
+// an amount that is no number counts as none.
+trova::ModSlot clampedSlot (trova::ModSlot m, int maxSource) noexcept
+{
+    m.source = juce::jlimit (0, maxSource, m.source);
+    m.cc = juce::jlimit (0, 127, m.cc);
+    m.amount = std::isnan (m.amount) ? 0.0f : juce::jlimit (-1.0f, 1.0f, m.amount);
+    return m;
+}
 } // namespace
 
 void TrovalinProcessor::setCellParams (const std::vector<int>& cells, P param, float value, int anchor, bool relative)
@@ -70,10 +84,11 @@ void TrovalinProcessor::setCellParams (const std::vector<int>& cells, P param, f
     broadcaster.sendChangeMessage();
 }
 
-void TrovalinProcessor::setCellMod (const std::vector<int>& cells, int slot, const trova::ModSlot& m)
+void TrovalinProcessor::setCellMod (const std::vector<int>& cells, int slot, const trova::ModSlot& given)
 {
     if (! validSlot (slot))
         return;
+    const trova::ModSlot m = clampedSlot (given, maxCellSource);
     {
         const juce::ScopedLock lock (kitLock);
         for (int c : cells)
@@ -197,10 +212,11 @@ void TrovalinProcessor::setGrid (int rows, int columns)
     broadcaster.sendChangeMessage();
 }
 
-void TrovalinProcessor::setMasterMod (int slot, const trova::ModSlot& m)
+void TrovalinProcessor::setMasterMod (int slot, const trova::ModSlot& given)
 {
     if (! validSlot (slot))
         return;
+    const trova::ModSlot m = clampedSlot (given, maxMasterSource);
     {
         const juce::ScopedLock lock (kitLock);
         auto& current = kit.masterMods[(size_t) slot];

@@ -240,3 +240,39 @@ TEST (EditOps, SetMasterModPublishesOnlyAChange)
     EXPECT_NE (pendingSnapshot (p), after);
     EXPECT_EQ (changes.take(), 2);
 }
+
+TEST (EditOps, ModSlotsAreStoredWithinTheirRanges)
+{
+    TrovalinProcessor p;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        trova::ModSlot in, cell, master;
+    };
+    // (source, target, cc, amount, off)
+    const Case cases[] = {
+        { { 3, 5, 20, 0.5f, true }, { 3, 5, 20, 0.5f, true }, { 3, 5, 20, 0.5f, true } },
+        { { 12, 5, 200, 3.0f, false }, { 9, 5, 127, 1.0f, false }, { 6, 5, 127, 1.0f, false } },
+        { { -4, 5, -1, -2.0f, false }, { 0, 5, 0, -1.0f, false }, { 0, 5, 0, -1.0f, false } },
+        { { 1, 5, 74, nan, false }, { 1, 5, 74, 0.0f, false }, { 1, 5, 74, 0.0f, false } },
+        { { 1, 5, 74, -inf, false }, { 1, 5, 74, -1.0f, false }, { 1, 5, 74, -1.0f, false } },
+    };
+    for (const auto& c : cases)
+    {
+        p.setCellMod ({ 2 }, 1, c.in);
+        p.setMasterMod (1, c.in);
+        EXPECT_EQ (p.getCell (2).mods[1], c.cell) << c.in.source << " " << c.in.cc << " " << c.in.amount;
+        const juce::ScopedLock l (p.kitLock);
+        EXPECT_EQ (p.kit.masterMods[1], c.master) << c.in.source << " " << c.in.cc << " " << c.in.amount;
+    }
+
+    // Equal once clamped: an out-of-range copy of the stored slot changes nothing.
+    p.broadcaster.dispatchPendingMessages();
+    ChangeCounter changes (p.broadcaster);
+    const auto before = pendingSnapshot (p);
+    p.setMasterMod (1, { 1, 5, 74, -5.0f, false });
+    EXPECT_EQ (pendingSnapshot (p), before);
+    EXPECT_EQ (changes.take(), 0);
+}

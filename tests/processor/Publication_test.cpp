@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -594,4 +595,94 @@ TEST (Publication, StressLiveSnapshotEndsAsTheLatestKit)
                 << "cell " << c << " parameter " << k;
     EXPECT_FLOAT_EQ (p.kit.cells[5][P::volume], -29.5f);
     EXPECT_FLOAT_EQ (p.kit.cells[2][P::pan], 59.0f / 60.0f);
+}
+
+TEST (Publication, PublishPutsThePreviewIntoItsCell)
+{
+    TrovalinProcessor p;
+    const auto kitSample = trova::test::constantSample (0.1f, 100);
+    const auto previewed = trova::test::constantSample (0.3f, 200);
+    const int c = 3;
+    {
+        const juce::ScopedLock l (p.kitLock);
+        auto& cell = p.kit.cells[(size_t) c];
+        trova::test::setSampleCell (p.kit, c, kitSample);
+        cell.layers[0].velLow = 90;
+        cell.source = trova::Source::synth;
+        cell.keyLow = cell.keyHigh = 40;
+        cell[P::volume] = -12.0f;
+        cell[P::output] = 2.0f;
+        cell[P::choke] = 4.0f;
+        cell[P::voices] = 3.0f;
+        p.previewCell = c;
+        p.previewSample = previewed;
+        p.previewLoop = true;
+    }
+
+    // A sample previewed in a drum-synth cell: the only layer, the whole velocity range, looped,
+    // with the cell's own parameters.
+    p.publish();
+    auto snap = pendingSnapshot (p);
+    {
+        const auto& e = snap->cells[(size_t) c];
+        ASSERT_EQ (e.layers.size(), 1u);
+        EXPECT_EQ (e.layers[0].sample, previewed);
+        EXPECT_EQ (e.layers[0].velLow, 0);
+        EXPECT_EQ (e.layers[0].velHigh, 127);
+        EXPECT_FALSE (e.isSynth);
+        EXPECT_TRUE (e.loop);
+        EXPECT_EQ (e[P::volume], -12.0f);
+        EXPECT_FALSE (snap->cells[(size_t) c + 1].loop) << "only the preview cell";
+    }
+
+    // Without the cell's parameters: defaults, except bus, choke group and voice count.
+    {
+        const juce::ScopedLock l (p.kitLock);
+        p.previewWithCellParams = false;
+        p.previewLoop = false;
+    }
+    p.publish();
+    snap = pendingSnapshot (p);
+    {
+        const auto& e = snap->cells[(size_t) c];
+        EXPECT_FALSE (e.loop);
+        for (int i = 0; i < trova::kNumParams; ++i)
+        {
+            const auto k = (P) i;
+            const float expected = k == P::output ? 2.0f : k == P::choke ? 4.0f : k == P::voices ? 3.0f
+                                                                                               : trova::spec (k).def;
+            EXPECT_EQ (e[k], expected) << trova::spec (k).id;
+        }
+    }
+
+    // A cell preset previewed in context: its sound on the cell's own keys; the kit is untouched.
+    trova::Cell preset;
+    preset.keyLow = 60;
+    preset.keyHigh = 70;
+    preset.name = "Preset";
+    preset[P::volume] = -3.0f;
+    preset[P::output] = 5.0f;
+    {
+        const juce::ScopedLock l (p.kitLock);
+        p.previewContent = preset;
+    }
+    p.publish();
+    snap = pendingSnapshot (p);
+    {
+        const auto& e = snap->cells[(size_t) c];
+        EXPECT_EQ (e[P::volume], -3.0f);
+        EXPECT_EQ (e[P::output], 5.0f) << "the preset's own parameters, whatever previewWithCellParams says";
+        EXPECT_TRUE (e.layers.empty()) << "the preset's layers, not the previewed sample";
+        EXPECT_FALSE (e.isSynth);
+        EXPECT_EQ (e.rootNote, 40);
+        const auto& on40 = snap->noteMap[40];
+        EXPECT_NE (std::find (on40.begin(), on40.end(), c), on40.end()) << "plays on key 40";
+        const auto& on60 = snap->noteMap[60];
+        EXPECT_EQ (std::find (on60.begin(), on60.end(), c), on60.end()) << "not on the preset's keys";
+    }
+    const auto kept = p.getCell (c);
+    EXPECT_EQ (kept.keyLow, 40);
+    EXPECT_EQ (kept[P::volume], -12.0f);
+    EXPECT_EQ (kept.source, trova::Source::synth);
+    EXPECT_EQ (kept.layers.size(), 1u);
 }
