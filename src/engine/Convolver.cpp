@@ -9,16 +9,6 @@ namespace trova
 
 namespace
 {
-int orderOf (int size) noexcept
-{
-    int order = 0;
-
-    while ((1 << order) < size)
-        ++order;
-
-    return order;
-}
-
 // acc += x × h over n complex values, kept apart from the callers so that the
 // restrict-qualified pointers let the compiler vectorise the loop.
 void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
@@ -60,24 +50,27 @@ bool allFinite (const juce::AudioBuffer<float>& ir, int channels) noexcept
 } // namespace
 
 //==============================================================================
-Convolver::Stage::Stage (const juce::AudioBuffer<float>& ir, int partitionSize, int start, int end, bool spreadWork)
+Convolver::Stage::Stage (const juce::AudioBuffer<float>& ir, int partitionSize, int start, int end,
+                         bool spreadWork, int forwardTick, int inverseTick)
     : partition (partitionSize),
       bins (partitionSize + 1),
       partitions ((end - start + partitionSize - 1) / partitionSize),
-      fft (orderOf (2 * partitionSize)),
+      fft (2 * partitionSize),
       spread (spreadWork)
 {
     const int P = partition;
-    std::vector<float> work ((size_t) (4 * P), 0.0f);
+    const int K = partitions;
+    std::vector<float> work ((size_t) (2 * P), 0.0f);
+    std::vector<float> re ((size_t) bins), im ((size_t) bins);
 
-    // Whatever normalisation the FFT engine applies, a forward-inverse round trip
-    // through it must come out at unity gain.
+    // Whatever normalisation the FFT applies, a forward-inverse round trip through
+    // it must come out at unity gain.
     work[1] = 1.0f;
-    fft.performRealOnlyForwardTransform (work.data(), true);
-    fft.performRealOnlyInverseTransform (work.data());
+    fft.forward (work.data(), re.data(), im.data());
+    fft.inverse (re.data(), im.data(), work.data());
     scale = std::abs (work[1]) < 1e-9f ? 1.0f : 1.0f / work[1];
 
-    const size_t spectra = (size_t) partitions * (size_t) bins;
+    const size_t spectra = (size_t) K * (size_t) bins;
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -87,36 +80,74 @@ Convolver::Stage::Stage (const juce::AudioBuffer<float>& ir, int partitionSize, 
         inIm[ch].assign (spectra, 0.0f);
         accRe[ch].assign ((size_t) bins, 0.0f);
         accIm[ch].assign ((size_t) bins, 0.0f);
-        scratch[ch].assign ((size_t) (4 * P), 0.0f);
+        scratch[ch].assign ((size_t) (2 * P), 0.0f);
         current[ch].assign ((size_t) P, 0.0f);
         next[ch].assign ((size_t) P, 0.0f);
 
         const float* taps = ir.getReadPointer (ch == 1 && ir.getNumChannels() > 1 ? 1 : 0);
 
-        for (int k = 0; k < partitions; ++k)
+        for (int k = 0; k < K; ++k)
         {
             const int first = start + k * P;
             const int count = std::min (P, end - first);
 
             std::fill (work.begin(), work.end(), 0.0f);
             std::copy (taps + first, taps + first + count, work.begin());
-            fft.performRealOnlyForwardTransform (work.data(), true);
 
-            float* re = irRe[ch].data() + (size_t) k * (size_t) bins;
-            float* im = irIm[ch].data() + (size_t) k * (size_t) bins;
+            float* hr = irRe[ch].data() + (size_t) k * (size_t) bins;
+            float* hi = irIm[ch].data() + (size_t) k * (size_t) bins;
+            fft.forward (work.data(), hr, hi);
 
             for (int b = 0; b < bins; ++b)
             {
-                re[b] = work[(size_t) (2 * b)] * scale;
-                im[b] = work[(size_t) (2 * b + 1)] * scale;
+                hr[b] *= scale;
+                hi[b] *= scale;
             }
         }
     }
 
-    units = partitions + 4;
+    units = K + 4;
     unit = units;
     ringPos = 0;
     filled = 0;
+
+    if (! spread)
+        return;
+
+    // The period's work must be done by its last tick, when the output is swapped in.
+    const int ticks = P / headSize;
+    jassert (forwardTick >= 1 && forwardTick + 1 < inverseTick && inverseTick + 1 <= ticks);
+
+    // Ticks free for multiply-adds: 1 .. forwardTick - 1 and forwardTick + 2 .. inverseTick - 1,
+    // counted c = 1 .. macTicks; by the end of the c-th, ceil(c × K / macTicks) are done.
+    const int macTicks = inverseTick - 3;
+    const auto macsBy = [&] (int c) { return (c * K + macTicks - 1) / macTicks; };
+
+    // Before the forward transforms only old spectra can be used: never partition 0.
+    early = std::min (macsBy (forwardTick - 1), K - 1);
+
+    plan.assign ((size_t) ticks + 1, units);
+    plan[0] = 0;
+
+    for (int j = 1; j <= ticks; ++j)
+    {
+        int done;
+
+        if (j < forwardTick)
+            done = std::min (macsBy (j), early);
+        else if (j == forwardTick)
+            done = early + 1;
+        else if (j == forwardTick + 1)
+            done = early + 2;
+        else if (j < inverseTick)
+            done = 2 + std::max (macsBy (j - 2), early);
+        else if (j == inverseTick)
+            done = K + 3;
+        else
+            done = K + 4;
+
+        plan[(size_t) j] = done;
+    }
 }
 
 void Convolver::Stage::begin (const float* const rings[2], int ringSize, int writePos) noexcept
@@ -136,7 +167,10 @@ void Convolver::Stage::begin (const float* const rings[2], int ringSize, int wri
 
         std::copy (r + from, r + from + firstPart, s);
         std::copy (r, r + (span - firstPart), s + firstPart);
-        std::fill (s + span, s + 2 * span, 0.0f);
+
+        // Multiply-adds of old spectra may come before this period's forward transforms.
+        std::fill (accRe[ch].begin(), accRe[ch].end(), 0.0f);
+        std::fill (accIm[ch].begin(), accIm[ch].end(), 0.0f);
     }
 
     ringPos = (ringPos + 1) % partitions;
@@ -152,27 +186,16 @@ void Convolver::Stage::runUntil (int u) noexcept
 
     for (; unit < stop; ++unit)
     {
-        if (unit < 2)
+        if (unit == early || unit == early + 1)
         {
-            const int ch = unit;
-            float* s = scratch[ch].data();
-            fft.performRealOnlyForwardTransform (s, true);
-
-            float* re = inRe[ch].data() + (size_t) ringPos * (size_t) bins;
-            float* im = inIm[ch].data() + (size_t) ringPos * (size_t) bins;
-
-            for (int b = 0; b < bins; ++b)
-            {
-                re[b] = s[2 * b];
-                im[b] = s[2 * b + 1];
-            }
-
-            std::fill (accRe[ch].begin(), accRe[ch].end(), 0.0f);
-            std::fill (accIm[ch].begin(), accIm[ch].end(), 0.0f);
+            const int ch = unit - early;
+            const size_t at = (size_t) ringPos * (size_t) bins;
+            fft.forward (scratch[ch].data(), inRe[ch].data() + at, inIm[ch].data() + at);
         }
         else if (unit < K + 2)
         {
-            const int k = unit - 2;
+            const int i = unit < early ? unit : unit - 2;
+            const int k = (i + 1) % K;
 
             if (k >= filled)
                 continue; // that slot holds nothing heard since the start
@@ -194,17 +217,7 @@ void Convolver::Stage::runUntil (int u) noexcept
         {
             const int ch = unit - (K + 2);
             float* s = scratch[ch].data();
-            const float* re = accRe[ch].data();
-            const float* im = accIm[ch].data();
-
-            for (int b = 0; b < bins; ++b)
-            {
-                s[2 * b] = re[b];
-                s[2 * b + 1] = im[b];
-            }
-
-            std::fill (s + 2 * bins, s + 4 * P, 0.0f);
-            fft.performRealOnlyInverseTransform (s);
+            fft.inverse (accRe[ch].data(), accIm[ch].data(), s);
 
             // Overlap-save: only the second half of the circular result is valid.
             std::copy (s + P, s + 2 * P, next[ch].begin());
@@ -278,14 +291,17 @@ Convolver::Convolver (const juce::AudioBuffer<float>& irIn)
             headTapsR[numHeadTapsR++] = i;
     }
 
+    // Both spread stages' periods start on the same ticks (4096 is a multiple of 512).
+    // The 512 stage transforms on ticks 1, 2, 7 and 8 of its eight; the 4096 stage on
+    // ticks 3, 4, 61 and 62 of its 64, which are ticks 3 to 6 of the 512 stage's.
     if (n > headSize)
         stages.push_back (std::make_unique<Stage> (*ir, 64, 64, std::min (n, 1024), false));
 
     if (n > 1024)
-        stages.push_back (std::make_unique<Stage> (*ir, 512, 1024, std::min (n, 8192), true));
+        stages.push_back (std::make_unique<Stage> (*ir, 512, 1024, std::min (n, 8192), true, 1, 7));
 
     if (n > 8192)
-        stages.push_back (std::make_unique<Stage> (*ir, 4096, 8192, std::min (n, maxTaps), true));
+        stages.push_back (std::make_unique<Stage> (*ir, 4096, 8192, std::min (n, maxTaps), true, 3, 61));
 }
 
 float* Convolver::ring (int channel) noexcept
@@ -360,8 +376,7 @@ void Convolver::process (const float* inL, const float* inR, float* outL, float*
             }
             else if (stage.spread)
             {
-                // Advance the period's work in step with the time elapsed in it.
-                stage.runUntil ((int) ((t * stage.units + stage.partition - 1) / stage.partition));
+                stage.runTick ((int) (t / headSize));
             }
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/RealFft.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <cstdint>
 #include <memory>
@@ -17,8 +18,9 @@ namespace trova
 // starts late enough (at tap P or 2P) that its one or two partitions of
 // processing delay are absorbed, so the sum of head and stages is the whole
 // convolution with no added delay. The two large stages spread their transforms
-// and multiply-adds over the 64-sample ticks of a period, so no single block
-// carries a whole 8192-point FFT.
+// and multiply-adds over the 64-sample ticks of a period: a tick does at most one
+// large transform, the 4096 stage's transforms fall on ticks where the 512 stage
+// only multiplies, and the multiply-adds fill the ticks without a transform.
 //
 // Built (and allocated) off the audio thread; process() and reset() never allocate.
 // One thread uses a convolver at a time.
@@ -33,7 +35,7 @@ struct Convolver
         int partition = 0;   // P
         int bins = 0;        // P + 1
         int partitions = 0;  // K
-        juce::dsp::FFT fft;  // 2P real points
+        RealFft fft;         // 2P real points
         bool spread = false;
         float scale = 1.0f;  // makes a forward-inverse round trip unity gain
 
@@ -42,7 +44,7 @@ struct Convolver
         std::vector<float> irRe[2], irIm[2];   // K × bins, partition k at k × bins
         std::vector<float> inRe[2], inIm[2];   // ring of K input spectra
         std::vector<float> accRe[2], accIm[2]; // bins
-        std::vector<float> scratch[2];         // 4P: FFT work space
+        std::vector<float> scratch[2];         // 2P: FFT input and output
         std::vector<float> current[2];         // P: output being played
         std::vector<float> next[2];            // P: output being computed
         int ringPos = 0;
@@ -50,12 +52,28 @@ struct Convolver
         int unit = 0;
         int units = 0;  // K + 4
 
-        Stage (const juce::AudioBuffer<float>& ir, int partitionSize, int start, int end, bool spreadWork);
+        // Order of the units: `early` multiply-adds of old input spectra (partitions
+        // 1 .. early), the left and right forward transforms, the remaining
+        // multiply-adds (partition 0, which needs the new spectrum, last), the left
+        // and right inverse transforms.
+        int early = 0;
+        // Spread stages: plan[j] = units done by the end of tick j of the period
+        // (ticks of headSize samples, j = 1 .. P / headSize).
+        std::vector<int> plan;
+
+        // A stage without spread does its whole period at once. A spread stage does its
+        // forward transforms at ticks forwardTick and forwardTick + 1 of each period, its
+        // inverse ones at inverseTick and inverseTick + 1, and the multiply-adds evenly
+        // over the other ticks before inverseTick.
+        Stage (const juce::AudioBuffer<float>& ir, int partitionSize, int start, int end,
+               bool spreadWork, int forwardTick = 1, int inverseTick = 3);
 
         // Starts a period: takes the last 2P inputs of each channel from the rings.
         void begin (const float* const rings[2], int ringSize, int writePos) noexcept;
         // Performs the work units up to (not including) u.
         void runUntil (int u) noexcept;
+        // Performs what the plan has for the end of tick j (1 .. P / headSize).
+        void runTick (int j) noexcept { runUntil (plan[(size_t) j]); }
         void swapOutputs() noexcept;
         void reset() noexcept;
     };
