@@ -22,30 +22,11 @@ const juce::XmlElement* childIgnoringCase (const juce::XmlElement& parent, const
     return nullptr;
 }
 
-// Decimal digits after white space and an optional sign; no digits read 0. Saturates where the
-// framework's reader wraps around (a state written elsewhere may hold any number).
-juce::int64 readInteger (const juce::String& text) noexcept
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    constexpr juce::int64 limit = std::numeric_limits<juce::int64>::max() / 10 - 10;
-    juce::int64 v = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        v = v > limit ? limit : v * 10 + (juce::int64) (*p - '0');
-    return negative ? -v : v;
-}
-
 int readInt (const juce::XmlElement& e, const char* name, int def, int lo, int hi)
 {
     if (! e.hasAttribute (name))
         return std::clamp (def, lo, hi);
-    return (int) std::clamp (readInteger (e.getStringAttribute (name)), (juce::int64) lo, (juce::int64) hi);
+    return (int) std::clamp (trova::parseXmlInteger (e.getStringAttribute (name)), (juce::int64) lo, (juce::int64) hi);
 }
 
 TrovalinProcessor::UiState readUi (const juce::XmlElement& e)
@@ -58,7 +39,7 @@ TrovalinProcessor::UiState readUi (const juce::XmlElement& e)
     pieces.addTokens (e.getStringAttribute ("selection"), ",", "");
     for (const auto& piece : pieces)
         if (piece.isNotEmpty())
-            u.selection.push_back ((int) std::clamp (readInteger (piece), (juce::int64) 0, (juce::int64) 127));
+            u.selection.push_back ((int) std::clamp (trova::parseXmlInteger (piece), (juce::int64) 0, (juce::int64) 127));
     if (u.selection.empty())
         u.selection.push_back (u.focus);
 

@@ -7,32 +7,6 @@
 
 namespace trova
 {
-namespace
-{
-
-// A decimal integer as the slot list spells it: white space, an optional sign, the digits up to
-// the first other character; no digits read 0. Saturates instead of wrapping, so a huge number
-// stays out of range rather than landing on a valid slot.
-juce::int64 readSlot (const juce::String& token) noexcept
-{
-    auto p = token.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    constexpr juce::int64 limit = std::numeric_limits<juce::int64>::max() / 10 - 10;
-    juce::int64 v = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        v = v > limit ? limit : v * 10 + (juce::int64) (*p - '0');
-
-    return negative ? -v : v;
-}
-
-} // namespace
-
 bool looksLikeCellClipboard (const juce::String& text)
 {
     return text.trimStart().startsWith ("<?xml") && text.contains ("<TrovalinZellen");
@@ -67,7 +41,7 @@ std::optional<CellClipboard> parseCellClipboard (const juce::String& text)
     {
         if (token.isEmpty())
             continue;
-        const auto v = readSlot (token);
+        const auto v = trova::parseXmlInteger (token);
         if (v >= 0 && v < kNumCells)
             result.slots.push_back ((int) v);
     }
