@@ -14,29 +14,6 @@
 namespace trova::test
 {
 
-// Waits until every job queued on the pool before this call has finished (one thread: the
-// sentinel runs last).
-inline void drain (juce::ThreadPool& pool)
-{
-    juce::WaitableEvent done;
-    pool.addJob ([&done] { done.signal(); });
-    ASSERT_TRUE (done.wait (30000)) << "pool did not drain";
-}
-
-// Holds a pool's thread until open() is called, so that the jobs queued meanwhile wait. The
-// event is shared with the job, which may still be waking up when the gate is gone.
-struct Gate
-{
-    explicit Gate (juce::ThreadPool& pool)
-    {
-        pool.addJob ([event = opened] { event->wait (30000); });
-    }
-    ~Gate() { open(); }
-    void open() { opened->signal(); }
-
-    std::shared_ptr<juce::WaitableEvent> opened = std::make_shared<juce::WaitableEvent> (true);
-};
-
 // A WAV file whose content depends on `level`, so files of one name can differ.
 inline juce::File writeTone (const juce::File& file, float level, int frames = 2400, double rate = 48000.0)
 {

@@ -10,6 +10,8 @@
 #include <new>
 
 using trova::MP;
+using trova::test::drain;
+using trova::test::Gate;
 
 namespace
 {
@@ -57,27 +59,6 @@ void setIr (TrovalinProcessor& p, std::shared_ptr<const trova::SampleData> s)
 {
     const juce::ScopedLock l (p.kitLock);
     p.kit.ir.sample = std::move (s);
-}
-
-// Holds the sample pool until opened, so that a rebuild stays "running" as long as a test wants.
-// The events are shared with the jobs: a job may still be inside signal() or wait() when the
-// test moves on.
-struct Gate
-{
-    explicit Gate (juce::ThreadPool& pool)
-    {
-        pool.addJob ([e = open] { e->wait (10000); });
-    }
-    ~Gate() { open->signal(); }
-    std::shared_ptr<juce::WaitableEvent> open = std::make_shared<juce::WaitableEvent>();
-};
-
-// Returns when every job queued on the pool before it has finished.
-void drain (juce::ThreadPool& pool)
-{
-    auto done = std::make_shared<juce::WaitableEvent>();
-    pool.addJob ([done] { done->signal(); });
-    ASSERT_TRUE (done->wait (10000));
 }
 
 juce::AudioBuffer<float> hallImpulse (TrovalinProcessor& p)

@@ -12,40 +12,6 @@
 namespace trova::test
 {
 
-// Waits until every job queued on the pool before this call has ended (one thread per pool).
-// The event is shared: the job may still be inside signal() when the wait returns.
-inline void drain (juce::ThreadPool& pool)
-{
-    auto done = std::make_shared<juce::WaitableEvent>();
-    pool.addJob ([done] { done->signal(); });
-    ASSERT_TRUE (done->wait (30000)) << "pool did not drain";
-}
-
-inline void drainAll (TrovalinProcessor& p)
-{
-    drain (p.searchPool);
-    drain (p.samplePool);
-}
-
-// Holds a pool's thread until opened, so that jobs queued behind it wait. Lets go by itself when
-// the processor stops its jobs.
-struct Gate
-{
-    std::shared_ptr<juce::WaitableEvent> opened = std::make_shared<juce::WaitableEvent> (true);
-
-    void hold (TrovalinProcessor& p, juce::ThreadPool& pool)
-    {
-        pool.addJob ([e = opened, &p]
-        {
-            while (! e->wait (2))
-                if (p.jobShouldStop())
-                    break;
-        });
-    }
-
-    void open() { opened->signal(); }
-};
-
 // A mono WAV of `frames` frames: different lengths give different digests.
 inline juce::File tone (const juce::File& file, int frames)
 {
