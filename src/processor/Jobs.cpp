@@ -129,21 +129,32 @@ void TrovalinProcessor::loadSample (int cell, const juce::File& file)
     runJob ([this, cell, file, g] { sampleJob (cell, file, g); });
 }
 
-void TrovalinProcessor::sampleJob (int cellIndex, const juce::File& file, int g)
+// Decodes a chosen file outside the kit lock (hashing too), or gives null: when the processor is
+// stopping, or when the file cannot be read, which then becomes the notice.
+std::shared_ptr<const trova::SampleData> TrovalinProcessor::decodeForJob (const juce::File& file, trova::SampleRef& ref)
 {
     if (jobShouldStop())
-        return;
+        return nullptr;
 
     juce::String error;
-    const auto sample = cache.get (file, error);
+    auto sample = cache.get (file, error);
     if (jobShouldStop())
-        return;
+        return nullptr;
     if (sample == nullptr)
     {
         setError (error);
-        return;
+        return nullptr;
     }
-    const auto ref = refFor (file, *sample);
+    ref = refFor (file, *sample);
+    return sample;
+}
+
+void TrovalinProcessor::sampleJob (int cellIndex, const juce::File& file, int g)
+{
+    trova::SampleRef ref;
+    const auto sample = decodeForJob (file, ref);
+    if (sample == nullptr)
+        return;
 
     {
         const juce::ScopedLock lock (kitLock);
@@ -195,19 +206,10 @@ void TrovalinProcessor::assignSample (int cell, int layer, const juce::File& fil
 
 void TrovalinProcessor::layerJob (int cellIndex, int layerIndex, const juce::File& file, int g)
 {
-    if (jobShouldStop())
-        return;
-
-    juce::String error;
-    const auto sample = cache.get (file, error);
-    if (jobShouldStop())
-        return;
+    trova::SampleRef ref;
+    const auto sample = decodeForJob (file, ref);
     if (sample == nullptr)
-    {
-        setError (error);
         return;
-    }
-    const auto ref = refFor (file, *sample);
 
     {
         const juce::ScopedLock lock (kitLock);
@@ -240,19 +242,10 @@ void TrovalinProcessor::loadIr (const juce::File& file)
 
 void TrovalinProcessor::irJob (const juce::File& file, int g)
 {
-    if (jobShouldStop())
-        return;
-
-    juce::String error;
-    const auto sample = cache.get (file, error);
-    if (jobShouldStop())
-        return;
+    trova::SampleRef ref;
+    const auto sample = decodeForJob (file, ref);
     if (sample == nullptr)
-    {
-        setError (error);
         return;
-    }
-    const auto ref = refFor (file, *sample);
 
     const juce::ScopedLock lock (kitLock);
     if (generation != g)

@@ -350,6 +350,7 @@ private:
     int currentGeneration() const;
     bool resolveShouldStop (int g) const;
     juce::File kitFolderLocked() const;
+    std::shared_ptr<const trova::SampleData> decodeForJob (const juce::File& file, trova::SampleRef& ref);
     void sampleJob (int cell, const juce::File& file, int g);
     void layerJob (int cell, int layer, const juce::File& file, int g);
     void irJob (const juce::File& file, int g);
