@@ -236,11 +236,17 @@ void TrovalinProcessor::layerJob (int cellIndex, int layerIndex, const juce::Fil
 
 void TrovalinProcessor::loadIr (const juce::File& file)
 {
-    const int g = currentGeneration();
-    runJob ([this, file, g] { irJob (file, g); });
+    int g = 0;
+    trova::SampleRef slotBefore;
+    {
+        const juce::ScopedLock lock (kitLock);
+        g = generation;
+        slotBefore = kit.ir.ref;
+    }
+    runJob ([this, file, g, slotBefore] { irJob (file, g, slotBefore); });
 }
 
-void TrovalinProcessor::irJob (const juce::File& file, int g)
+void TrovalinProcessor::irJob (const juce::File& file, int g, const trova::SampleRef& slotBefore)
 {
     trova::SampleRef ref;
     const auto sample = decodeForJob (file, ref);
@@ -248,8 +254,12 @@ void TrovalinProcessor::irJob (const juce::File& file, int g)
         return;
 
     const juce::ScopedLock lock (kitLock);
-    if (generation != g)
+    // A new kit, or a kit file without an impulse response, keeps the slot as it was: the choice
+    // made just before still belongs there. A kit that brought its own impulse response is left alone.
+    const auto& now = kit.ir.ref;
+    if (generation != g && (now.path != slotBefore.path || now.file != slotBefore.file || now.md5 != slotBefore.md5))
         return;
+
     kit.ir.ref = ref;
     kit.ir.sample = sample;
     kit.ir.missing = false;

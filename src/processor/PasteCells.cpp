@@ -7,6 +7,23 @@
 
 namespace trova
 {
+namespace
+{
+// White space, an optional sign ('+' too, unlike the framework's integer rule), then the digits up
+// to the first other character; no digits read as 0.
+juce::int64 slotNumber (const juce::String& token)
+{
+    auto rest = token.trimStart();
+    const bool negative = rest.startsWithChar ('-');
+    if (negative || rest.startsWithChar ('+'))
+        rest = rest.substring (1);
+    if (! (rest[0] >= '0' && rest[0] <= '9'))
+        return 0;
+    const auto v = parseXmlInteger (rest);
+    return negative ? -v : v;
+}
+} // namespace
+
 bool looksLikeCellClipboard (const juce::String& text)
 {
     return text.trimStart().startsWith ("<?xml") && text.contains ("<TrovalinZellen");
@@ -41,7 +58,7 @@ std::optional<CellClipboard> parseCellClipboard (const juce::String& text)
     {
         if (token.isEmpty())
             continue;
-        const auto v = trova::parseXmlInteger (token);
+        const auto v = slotNumber (token);
         if (v >= 0 && v < kNumCells)
             result.slots.push_back ((int) v);
     }

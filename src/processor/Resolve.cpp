@@ -10,10 +10,11 @@
 namespace
 {
 
-// References equal as stored text: the same sample however many layers share it.
+// References equal as stored text: the same sample however many layers share it. The lengths keep
+// a line feed inside a stored path or digest from making two different references one.
 juce::String refKey (const trova::SampleRef& r)
 {
-    return r.md5 + "\n" + r.path + "\n" + r.file;
+    return juce::String (r.md5.length()) + ":" + r.md5 + juce::String (r.path.length()) + ":" + r.path + r.file;
 }
 
 struct RefKeyOrder

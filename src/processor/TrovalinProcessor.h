@@ -353,7 +353,7 @@ private:
     std::shared_ptr<const trova::SampleData> decodeForJob (const juce::File& file, trova::SampleRef& ref);
     void sampleJob (int cell, const juce::File& file, int g);
     void layerJob (int cell, int layer, const juce::File& file, int g);
-    void irJob (const juce::File& file, int g);
+    void irJob (const juce::File& file, int g, const trova::SampleRef& slotBefore);
     void relinkWith (trova::SampleRef ref, const trova::SampleRef& home, std::shared_ptr<const trova::SampleData> sample);
     static trova::SampleRef refFor (const juce::File& file, const trova::SampleData& sample);
     // ---- end jobs ----

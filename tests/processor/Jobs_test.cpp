@@ -283,7 +283,7 @@ TEST (Jobs, AJobFromBeforeAKitReplacementInstallsNothing)
     TempDir t;
     const auto file = tone (t.file ("late.wav"), 100);
 
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < 2; ++kind)
     {
         SCOPED_TRACE (kind);
         TrovalinProcessor p;
@@ -295,10 +295,8 @@ TEST (Jobs, AJobFromBeforeAKitReplacementInstallsNothing)
         gate.hold (p, p.samplePool);
         if (kind == 0)
             p.loadSample (0, file);
-        else if (kind == 1)
-            p.assignSample (0, 0, file);
         else
-            p.loadIr (file);
+            p.assignSample (0, 0, file);
 
         // A new kit arrives while the job waits.
         {
@@ -317,6 +315,47 @@ TEST (Jobs, AJobFromBeforeAKitReplacementInstallsNothing)
         EXPECT_EQ (pendingSnapshot (p), before);
         EXPECT_TRUE (p.notice.isEmpty());
     }
+}
+
+TEST (Jobs, TheChosenImpulseLandsInTheKitCurrentWhenItIsDecoded)
+{
+    // A new kit keeps the impulse-response slot: the choice made just before must not get lost.
+    TempDir t;
+    const auto file = tone (t.file ("late.wav"), 100);
+    TrovalinProcessor p;
+    Gate gate;
+    gate.hold (p, p.samplePool);
+    p.loadIr (file);
+    p.replaceWithNewKit();
+    gate.open();
+    drainAll (p);
+    const auto ir = p.getIr();
+    ASSERT_NE (ir.sample, nullptr);
+    EXPECT_EQ (ir.ref.file, "late.wav");
+    EXPECT_FALSE (ir.missing);
+}
+
+TEST (Jobs, AChosenImpulseLeavesAKitThatBroughtItsOwnAlone)
+{
+    TempDir t;
+    const auto file = tone (t.file ("late.wav"), 100);
+    TrovalinProcessor p;
+    Gate gate;
+    gate.hold (p, p.samplePool);
+    p.loadIr (file);
+    {
+        // A kit file with an impulse response of its own is loaded while the job waits.
+        const juce::ScopedLock lock (p.kitLock);
+        p.kit = Kit();
+        p.kit.ir.ref = lostRef ("hall.wav", "0123456789abcdef0123456789abcdef");
+        p.kit.ir.missing = true;
+        ++p.generation;
+    }
+    gate.open();
+    drainAll (p);
+    const auto ir = p.getIr();
+    EXPECT_EQ (ir.sample, nullptr);
+    EXPECT_EQ (ir.ref.file, "hall.wav");
 }
 
 TEST (Jobs, AssignSampleRelinksEveryLayerMissingTheSameSample)

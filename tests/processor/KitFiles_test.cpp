@@ -451,10 +451,11 @@ TEST (PasteCells, ClipboardTextParsing)
     EXPECT_EQ (parsed->slots, (std::vector<int> { 2, 9 }));
     EXPECT_EQ (parsed->kit.cells[9].name, "nine");
 
-    // Slot tokens: empty ones and values outside 0..127 go, a token without digits reads 0.
-    const auto odd = trova::parseCellClipboard (clipboardFor (kit, "5,,x,200,-1, 7,99999999999999999999999"));
+    // Slot tokens: empty ones and values outside 0..127 go, a token without digits reads 0, a
+    // sign of either kind may lead the digits.
+    const auto odd = trova::parseCellClipboard (clipboardFor (kit, "5,,x,200,-1, 7,99999999999999999999999, +3,-+9"));
     ASSERT_TRUE (odd.has_value());
-    EXPECT_EQ (odd->slots, (std::vector<int> { 0, 5, 7 }));
+    EXPECT_EQ (odd->slots, (std::vector<int> { 0, 0, 3, 5, 7 }));
 
     const juce::String refused[] = {
         "",

@@ -106,6 +106,8 @@ TEST (Resolve, ASearchFolderServesEveryLayerSharingTheSample)
     }
     p.searchMissingIn (t.file ("library"));
     p.searchMissingIn (t.file ("library"));  // listed once, searched again (and nothing is missing)
+    t.file ("LIBRARY").createDirectory();
+    p.searchMissingIn (t.file ("LIBRARY"));  // listed already, letter case aside
     p.searchMissingIn (t.file ("no such")); // not a folder: not listed, the search runs all the same
     drainAll (p);
 
@@ -120,6 +122,34 @@ TEST (Resolve, ASearchFolderServesEveryLayerSharingTheSample)
         EXPECT_EQ (p.kit.cells[(size_t) c].layers[0].ref.path, snare.getFullPathName());
     }
     EXPECT_TRUE (p.notice.isEmpty()) << p.notice;
+}
+
+TEST (Resolve, OnlyReferencesEqualFieldByFieldShareASearch)
+{
+    // Two references whose fields, run together, read alike: a line feed in a stored path must
+    // not hand the one's sample to the other.
+    TempDir t;
+    const auto a = tone (t.file ("a.wav"), 100);
+    SampleRef first, second;
+    first.path = a.getFullPathName();
+    first.file = "x\ny";
+    second.path = a.getFullPathName() + "\nx";
+    second.file = "y";
+
+    TrovalinProcessor p;
+    {
+        const juce::ScopedLock lock (p.kitLock);
+        p.searchRoots.clear();
+        p.kit.cells[0].layers = { unloaded (first) };
+        p.kit.cells[1].layers = { unloaded (second) };
+    }
+    p.queueResolve (generationOf (p));
+    drainAll (p);
+
+    const juce::ScopedLock lock (p.kitLock);
+    EXPECT_NE (p.kit.cells[0].layers[0].sample, nullptr);
+    EXPECT_EQ (p.kit.cells[1].layers[0].sample, nullptr);
+    EXPECT_TRUE (p.kit.cells[1].layers[0].missing);
 }
 
 TEST (Resolve, NoticesPutDecodeErrorsBeforeChangedFiles)
