@@ -288,8 +288,12 @@ void ConvolutionHall::process (const float* inL, const float* inR, float* outL, 
         }
     }
 
+    // An empty block has nothing to play; sleeping on it would cut a ringing tail.
+    if (n <= 0)
+        return;
+
     // 2. Gate.
-    if (value (master, MP::irOn) < 0.5f || ! hasImpulse.load() || current == nullptr || n > maxBlock || n <= 0)
+    if (value (master, MP::irOn) < 0.5f || ! hasImpulse.load() || current == nullptr || n > maxBlock)
     {
         if (! idle)
             sleep (true);

@@ -547,6 +547,26 @@ TEST (ConvolutionHall, SleepsOnSilenceAfterTheWholeTail)
     EXPECT_EQ (woken.r, expected.r);
 }
 
+// Hosts may send empty blocks; one in the middle of a tail must change nothing.
+TEST (ConvolutionHall, EmptyBlockMidTailChangesNothing)
+{
+    const auto ir = noiseImpulse (5000, 16);
+    const auto values = masterDefaults();
+    const Stereo in = burst (16384, 0, 2048, 17);
+
+    auto plain = preparedHall (ir);
+    const Stereo want = render (*plain, in, 512, values);
+
+    auto hall = preparedHall (ir);
+    float dummy[1] {};
+    const Stereo got = render (*hall, in, 512, values, [&] (size_t, Values& v) {
+        hall->process (dummy, dummy, dummy, dummy, 0, v);
+    });
+
+    EXPECT_EQ (got.l, want.l);
+    EXPECT_EQ (got.r, want.r);
+}
+
 // The ring keeps sound older than the predelay in use; asleep, raising the predelay
 // must not bring it back.
 TEST (ConvolutionHall, RaisingThePredelayWhileAsleepReplaysNothing)
