@@ -213,8 +213,10 @@ void TrovalinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     trova::Engine::MasterValues master;
     for (int i = 0; i < numHostParams; ++i)
     {
+        // A host can automate a NaN (the framework's clamp lets it through); the engine never sees one.
         const auto* v = hostValues[(size_t) i];
-        master[(size_t) i] = v != nullptr ? v->load (std::memory_order_relaxed) : trova::masterSpec ((MP) i).def;
+        const float x = v != nullptr ? v->load (std::memory_order_relaxed) : trova::masterSpec ((MP) i).def;
+        master[(size_t) i] = std::isfinite (x) ? x : trova::masterSpec ((MP) i).def;
     }
 
     const trova::EngineKit& snapshot = *kitLive;

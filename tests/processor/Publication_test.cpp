@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -273,6 +274,29 @@ TEST (Publication, ProcessBlockAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (deallocations, 0u);
+}
+
+TEST (Publication, NonFiniteHostValuesNeverReachTheEngine)
+{
+    TrovalinProcessor p;
+    prepareConstantCell (p);
+    p.prepareToPlay (48000.0, 256);
+    for (auto* v : p.hostValues)
+        if (v != nullptr)
+            v->store (std::numeric_limits<float>::quiet_NaN());
+
+    juce::AudioBuffer<float> buffer (32, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, cellKey, (juce::uint8) 100), 10);
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << "block " << block << " channel " << c;
+    }
+    EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f) << "the cell still sounds";
 }
 
 TEST (Publication, AnEmptyBlockReturnsAtOnce)
