@@ -2,6 +2,7 @@
 #include "support/AllocCounter.h"
 #include "support/MasterDefaults.h"
 #include "support/RenderHarness.h"
+#include "support/Signals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,19 +22,13 @@ using trova::MP;
 using trova::test::masterDefaults;
 using trova::test::mv;
 using Values = ConvolutionHall::MasterValues;
+using trova::test::Stereo;
 
 namespace
 {
 
 constexpr double rate = 48000.0;
 constexpr int prepared = 512;
-
-struct Stereo
-{
-    std::vector<float> l, r;
-    explicit Stereo (size_t n = 0) : l (n, 0.0f), r (n, 0.0f) {}
-    size_t size() const { return l.size(); }
-};
 
 juce::AudioBuffer<float> noiseImpulse (int length, int seed, int smoothing = 1)
 {

@@ -1,5 +1,6 @@
 #include "engine/Convolver.h"
 #include "support/AllocCounter.h"
+#include "support/Signals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -13,16 +14,10 @@
 #include <vector>
 
 using trova::Convolver;
+using trova::test::Stereo;
 
 namespace
 {
-
-struct Stereo
-{
-    std::vector<float> l, r;
-    explicit Stereo (size_t n = 0) : l (n, 0.0f), r (n, 0.0f) {}
-    size_t size() const { return l.size(); }
-};
 
 // Decaying noise, different in each channel: every tap different, so a partition
 // taken from the wrong place or a channel mixed into the other shows.

@@ -1,5 +1,6 @@
 #include "engine/FdnHall.h"
 #include "support/MasterDefaults.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,13 @@ using trova::FdnHall;
 using trova::MP;
 using trova::test::masterDefaults;
 using trova::test::mv;
+using trova::test::Stereo;
+using trova::test::noise;
+using trova::test::peakIn;
+using trova::test::rmsIn;
 
 namespace
 {
-
-struct Stereo
-{
-    std::vector<float> l, r;
-    explicit Stereo (size_t n = 0) : l (n, 0.0f), r (n, 0.0f) {}
-};
 
 Stereo render (FdnHall& hall, const Stereo& in, const std::array<float, 68>& v, int block, double bpm = 120.0)
 {
@@ -31,34 +30,6 @@ Stereo render (FdnHall& hall, const Stereo& in, const std::array<float, 68>& v, 
         hall.process (in.l.data() + pos, in.r.data() + pos, out.l.data() + pos, out.r.data() + pos, len, v, bpm);
     }
     return out;
-}
-
-Stereo noise (size_t n, size_t burst, float level, int seed)
-{
-    juce::Random rng (seed);
-    Stereo s (n);
-    for (size_t i = 0; i < burst && i < n; ++i)
-    {
-        s.l[i] = level * (2.0f * rng.nextFloat() - 1.0f);
-        s.r[i] = level * (2.0f * rng.nextFloat() - 1.0f);
-    }
-    return s;
-}
-
-float peakIn (const std::vector<float>& x, size_t from, size_t to)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < to && i < x.size(); ++i)
-        p = std::max (p, std::abs (x[i]));
-    return p;
-}
-
-double rmsIn (const std::vector<float>& x, size_t from, size_t to)
-{
-    double s = 0.0;
-    for (size_t i = from; i < to; ++i)
-        s += (double) x[i] * x[i];
-    return std::sqrt (s / (double) (to - from));
 }
 
 // The hall written out plainly in double: explicit matrix, modulo indexing, no shortcuts.

@@ -1,5 +1,6 @@
 #include "engine/TapeDelay.h"
 #include "support/MasterDefaults.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,12 @@ using trova::MP;
 using trova::TapeDelay;
 using trova::test::masterDefaults;
 using trova::test::mv;
+using trova::test::Stereo;
+using trova::test::noise;
+using trova::test::peakIn;
 
 namespace
 {
-
-struct Stereo
-{
-    std::vector<float> l, r;
-    explicit Stereo (size_t n = 0) : l (n, 0.0f), r (n, 0.0f) {}
-};
 
 struct Rendered
 {
@@ -53,26 +51,6 @@ Rendered render (TapeDelay& d, const Stereo& in, const std::array<float, 68>& v,
                    r.hall.l.data() + pos, r.hall.r.data() + pos, len, v, bpm);
     }
     return r;
-}
-
-Stereo noise (size_t n, size_t burst, float level, int seed)
-{
-    juce::Random rng (seed);
-    Stereo s (n);
-    for (size_t i = 0; i < burst && i < n; ++i)
-    {
-        s.l[i] = level * (2.0f * rng.nextFloat() - 1.0f);
-        s.r[i] = level * (2.0f * rng.nextFloat() - 1.0f);
-    }
-    return s;
-}
-
-float peakIn (const std::vector<float>& x, size_t from, size_t to)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < to && i < x.size(); ++i)
-        p = std::max (p, std::abs (x[i]));
-    return p;
 }
 
 } // namespace
