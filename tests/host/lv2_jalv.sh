@@ -50,23 +50,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-fail() {
-    echo "FAIL: $*" >&2
-    for f in jackd.log jalv.out jalv.err; do
-        [[ -s "$work/$f" ]] && { echo "--- $f" >&2; tail -n 40 "$work/$f" >&2; }
-    done
-    exit 1
-}
-
-# Polls a command until it succeeds or the tenths of a second run out.
-wait_for() {
-    local tenths="$1"; shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+fail_logs=(jackd.log jalv.out jalv.err)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # --- the JACK server ----------------------------------------------------------------------------
 jackd -n "$server" -r -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &

@@ -27,20 +27,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' TERM
 
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s "$work/app.log" ]] && { echo "--- app output" >&2; tail -n 40 "$work/app.log" >&2; }
-    exit 1
-}
-
-wait_for() {
-    local tenths="$1"; shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+fail_logs=(app.log)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # A home of its own: the app and its wrapper write their settings there, never into the user's.
 mkdir -p "$work/home/.config" "$work/home/Documents"
