@@ -4,6 +4,7 @@
 #include "model/MasterParams.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr double minFadeSeconds = 0.01;
 constexpr double reverseTrimLevel = 0.0001; // -80 dB of the peak
 
 // Linear interpolation of the stretched channel at output index j.
-inline float stretchedAt (const float* x, int n, double stretch, int j) noexcept
+inline float stretchedAt (const float* x, int n, double stretch, long long j) noexcept
 {
     const double p = (double) j / stretch;
     const int i = (int) p;
@@ -59,10 +60,13 @@ juce::AudioBuffer<float> TrovalinProcessor::makeImpulse (const trova::SampleData
     const double e0 = std::max (energyOf (src[0], n), energyOf (src[1], n));
 
     const double stretch = juce::jlimit (0.5, 2.0, (double) finiteOr (irSize, 1.0f));
+    // A stretch this close to 1 counts as none for the gain only; the samples still follow it.
     const bool stretched = std::abs (stretch - 1.0) > 1e-6;
-    const int m = stretched ? (int) std::floor ((double) (n - 1) * stretch) + 1 : n;
+    const bool resampled = stretch != 1.0;
+    const long long m = resampled ? (long long) std::floor ((double) (n - 1) * stretch) + 1 : n;
 
-    const int limit = std::min ((int) (maxImpulseSeconds * rate), m);
+    // In double: a crafted file header can claim a rate whose 6 seconds overflow an int.
+    const int limit = (int) std::min ({ maxImpulseSeconds * rate, (double) m, (double) INT_MAX });
     const double share = juce::jlimit (0.01, 1.0, (double) finiteOr (irLen, 1.0f));
     const int length = juce::jlimit (1, std::max (1, limit), (int) std::ceil ((double) limit * share));
 
@@ -78,7 +82,7 @@ juce::AudioBuffer<float> TrovalinProcessor::makeImpulse (const trova::SampleData
             for (int ch = 0; ch < 2; ++ch)
             {
                 double e = 0.0;
-                for (int j = 0; j < m; ++j)
+                for (long long j = 0; j < m; ++j)
                 {
                     const double v = stretchedAt (src[ch], n, stretch, j);
                     e += v * v;
@@ -95,13 +99,14 @@ juce::AudioBuffer<float> TrovalinProcessor::makeImpulse (const trova::SampleData
     {
         float* d = out.getWritePointer (ch);
         for (int j = 0; j < length; ++j)
-            d[j] = (float) ((stretched ? (double) stretchedAt (src[ch], n, stretch, j) : (double) src[ch][j]) * gain);
+            d[j] = (float) ((resampled ? (double) stretchedAt (src[ch], n, stretch, j) : (double) src[ch][j]) * gain);
     }
 
     if (length < m)
     {
         // Half raised cosine over the end; 0.999 keeps its ends just inside 0 and 1.
-        const int fade = juce::jlimit (1, length, std::max ((int) (fadeShare * length), (int) (minFadeSeconds * rate)));
+        const int minFade = (int) std::min (minFadeSeconds * rate, (double) length);
+        const int fade = juce::jlimit (1, length, std::max ((int) (fadeShare * length), minFade));
         for (int ch = 0; ch < 2; ++ch)
         {
             float* d = out.getWritePointer (ch);

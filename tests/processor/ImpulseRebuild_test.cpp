@@ -92,6 +92,7 @@ TEST (ImpulseRebuild, LengthsFadesAndGainFollowTheThreeValues)
         { "squeezed to half", twoSeconds, 1.0f, 0.5f, 48000, 0 },
         { "stretched past 6 s", sevenSeconds, 1.0f, 2.0f, 288000, 115200 },
         { "shortest length", twoSeconds, 0.0f, 1.0f, 960, 480 }, // 1 %, the fade at least 10 ms
+        { "a hair off 1", twoSeconds, 1.0f, 1.0000005f, 96000, 0 }, // stretched, but gain from the source
     };
 
     for (const auto& c : cases)
@@ -102,6 +103,7 @@ TEST (ImpulseRebuild, LengthsFadesAndGainFollowTheThreeValues)
         ASSERT_EQ (out.getNumSamples(), c.length);
 
         const double stretch = c.size;
+        const bool stretchedGain = std::abs (stretch - 1.0) > 1e-6;
         const int n = c.sample->buffer.getNumSamples();
         const int m = (int) std::floor ((n - 1) * stretch) + 1;
 
@@ -117,8 +119,11 @@ TEST (ImpulseRebuild, LengthsFadesAndGainFollowTheThreeValues)
         for (int ch = 0; ch < 2; ++ch)
         {
             double ec = 0.0;
-            for (int j = 0; j < m; ++j)
-                ec += reference (ch, j) * reference (ch, j);
+            if (stretchedGain)
+                for (int j = 0; j < m; ++j)
+                    ec += reference (ch, j) * reference (ch, j);
+            else
+                ec = energy (c.sample->buffer.getReadPointer (ch), n);
             e = std::max (e, ec);
         }
         const double gain = 0.125 / std::sqrt (e);
@@ -136,7 +141,10 @@ TEST (ImpulseRebuild, LengthsFadesAndGainFollowTheThreeValues)
         }
 
         if (c.fade == 0)
-            EXPECT_NEAR (louderEnergy (out), 1.0 / 64.0, 1e-6);
+        {
+            if (stretchedGain || stretch == 1.0)
+                EXPECT_NEAR (louderEnergy (out), 1.0 / 64.0, 1e-6);
+        }
         else
             EXPECT_LT (std::abs (out.getSample (0, c.length - 1)), 0.01f * std::abs ((float) (reference (0, c.length - 1) * gain)) + 1e-9f);
     }
@@ -160,6 +168,14 @@ TEST (ImpulseRebuild, MonoFeedsBothChannelsAndSilenceKeepsUnityGain)
     rateless->sampleRate = 0.0;
     EXPECT_EQ (TrovalinProcessor::makeImpulse (*rateless, 1.0f, 1.0f, false).getNumSamples(), 0);
     EXPECT_EQ (TrovalinProcessor::makeImpulse (trova::SampleData(), 1.0f, 1.0f, false).getNumSamples(), 0);
+
+    // A crafted header may claim any rate: its 6 s limit and 10 ms fade exceed an int.
+    auto absurd = burst (0.1);
+    absurd->sampleRate = 4.0e11;
+    EXPECT_EQ (TrovalinProcessor::makeImpulse (*absurd, 1.0f, 1.0f, false).getNumSamples(), 4800);
+    const auto halfAbsurd = TrovalinProcessor::makeImpulse (*absurd, 0.5f, 1.0f, false);
+    ASSERT_EQ (halfAbsurd.getNumSamples(), 2400);
+    EXPECT_LT (std::abs (halfAbsurd.getSample (0, 2399)), 1e-3f * std::abs (halfAbsurd.getSample (0, 0)) + 1e-6f);
 }
 
 TEST (ImpulseRebuild, ReverseTrimsTheSilentTailAndKeepsASingleSample)
