@@ -26,6 +26,14 @@ juce::String shortThreadName (const juce::String& name)
     return shortName;
 }
 
+// A decoded file becomes the layer's sample; the layer stops waiting for a missing one.
+void install (trova::Layer& layer, const trova::SampleRef& ref, std::shared_ptr<const trova::SampleData> sample)
+{
+    layer.ref = ref;
+    layer.sample = std::move (sample);
+    layer.missing = false;
+}
+
 } // namespace
 
 TrovalinProcessor::WorkerPool::WorkerPool (const char* threadName) : juce::ThreadPool (1)
@@ -170,16 +178,12 @@ void TrovalinProcessor::sampleJob (int cellIndex, const juce::File& file, int g)
             // The cell waits for a missing sample: the file becomes its new home everywhere.
             relinkWith (cell.layers[0].ref, ref, sample);
             auto& first = cell.layers[0];
-            first.ref = ref;
-            first.sample = sample;
-            first.missing = false;
+            install (first, ref, sample);
         }
         else
         {
             trova::Layer layer = cell.layers.empty() ? trova::Layer {} : cell.layers[0];
-            layer.ref = ref;
-            layer.sample = sample;
-            layer.missing = false;
+            install (layer, ref, sample);
             if (cell.layers.empty())
                 cell.layers.push_back (std::move (layer));
             else
@@ -226,9 +230,7 @@ void TrovalinProcessor::layerJob (int cellIndex, int layerIndex, const juce::Fil
             relinkWith (layer.ref, ref, sample);
 
         // Also when the layer's own reference had neither digest nor name to match itself by.
-        layer.ref = ref;
-        layer.sample = sample;
-        layer.missing = false;
+        install (layer, ref, sample);
     }
 
     publish();
@@ -260,9 +262,7 @@ void TrovalinProcessor::irJob (const juce::File& file, int g, const trova::Sampl
     if (generation != g && (now.path != slotBefore.path || now.file != slotBefore.file || now.md5 != slotBefore.md5))
         return;
 
-    kit.ir.ref = ref;
-    kit.ir.sample = sample;
-    kit.ir.missing = false;
+    install (kit.ir, ref, sample);
     // No publication: the timer sees the new sample and rebuilds the convolution hall from it.
 }
 
