@@ -1,6 +1,7 @@
 #include "processor/TrovalinProcessor.h"
 
 #include "processor/BlockPieces.h"
+#include "processor/HostNames.h"
 
 #include "engine/Limiter.h"
 #include "i18n/I18n.h"
@@ -27,7 +28,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TrovalinProcessor::createLay
         const auto p = (MP) i;
         const trova::ParamSpec& s = trova::masterSpec (p);
         const juce::ParameterID id { trova::masterKey (p), 1 };
-        const auto name = trova::tr (trova::masterGroup (p)) + " " + trova::tr (s.label);
+        const auto name = trova::hostParameterName (p);
 
         if (s.isChoice())
         {

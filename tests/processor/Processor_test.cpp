@@ -124,7 +124,13 @@ TEST (Processor, HostParametersFollowTheMasterTable)
         ASSERT_NE (ranged, nullptr);
         EXPECT_EQ (ranged->getParameterID(), trova::masterKey (m)) << i;
         EXPECT_EQ (ranged->getVersionHint(), 1);
-        EXPECT_EQ (ranged->getName (1000), trova::tr (trova::masterGroup (m)) + " " + trova::tr (s.label));
+        // Group and label, except the EQ's three frequencies, which share their label and carry
+        // their band in the host's list.
+        const char* banded = m == MP::mEqLowFreq ? "Master Tief Frequenz"
+                           : m == MP::mEqMidFreq ? "Master Mitte Frequenz"
+                           : m == MP::mEqHighFreq ? "Master Hoch Frequenz" : nullptr;
+        EXPECT_EQ (ranged->getName (1000), banded != nullptr ? trova::tr (banded)
+                                                             : trova::tr (trova::masterGroup (m)) + " " + trova::tr (s.label));
         EXPECT_EQ (p.hostValues[(size_t) i], p.parameters.getRawParameterValue (trova::masterKey (m)));
 
         if (s.isChoice())
