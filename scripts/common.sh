@@ -19,7 +19,7 @@ TEST_PACKAGES=(
     xvfb xauth x11-utils xdotool
     hydrogen-data lame
     guitarix-common jconvolver-config-files
-    jackd2 jalv lv2-dev
+    jackd2 jalv lv2-dev sordi lilv-utils
 )
 
 install_missing() {
