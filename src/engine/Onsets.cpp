@@ -21,13 +21,12 @@ constexpr float ln2 = 0.69314718055994531f;
 inline float lnOnePlus (float y) noexcept
 {
     const float x = 1.0f + y;
-    const std::uint32_t bits = fastmath::floatToBits (x);
-    int e = (int) (bits >> 23) - 127;
-    float m = fastmath::bitsToFloat ((bits & 0x007FFFFFu) | 0x3F800000u);
-    // The mantissa moved to sqrt(0.5)..sqrt(2) keeps the series argument below 0.18.
-    const bool high = m > 1.41421356f;
-    m = high ? m * 0.5f : m;
-    e += high ? 1 : 0;
+    // Offset so that the exponent field splits x into 2^e × m with m in sqrt(0.5)..sqrt(2),
+    // which keeps the series argument below 0.18; integer steps only, no branch.
+    constexpr std::uint32_t sqrtHalf = 0x3F3504F3u;
+    const std::uint32_t u = fastmath::floatToBits (x) + (0x3F800000u - sqrtHalf);
+    const float e = (float) ((int) (u >> 23) - 127);
+    const float m = fastmath::bitsToFloat ((u & 0x007FFFFFu) + sqrtHalf);
     const float s = (m - 1.0f) / (m + 1.0f);
     const float s2 = s * s;
     float p = 1.0f / 11.0f;
@@ -36,7 +35,7 @@ inline float lnOnePlus (float y) noexcept
     p = p * s2 + 1.0f / 5.0f;
     p = p * s2 + 1.0f / 3.0f;
     p = p * s2 + 1.0f;
-    return (float) e * ln2 + 2.0f * s * p; // ln m = 2 atanh(s)
+    return e * ln2 + 2.0f * s * p; // ln m = 2 atanh(s)
 }
 
 // log1p(100 |X[b]|) of bins 1..512, into out[1..512].
