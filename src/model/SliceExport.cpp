@@ -184,8 +184,7 @@ juce::Result writeMidi (const juce::MidiFile& midi, const juce::File& file)
 
 juce::String loopBaseName (const SampleData& loop)
 {
-    const auto base = juce::File::isAbsolutePath (loop.path) ? juce::File (loop.path).getFileNameWithoutExtension()
-                                                              : loop.path.upToLastOccurrenceOf (".", false, false);
+    const auto base = juce::File::createFileWithoutCheckingPath (loop.path).getFileNameWithoutExtension();
     return base.isNotEmpty() ? withoutSlashes (base) : juce::String ("Loop");
 }
 
@@ -246,7 +245,10 @@ juce::File dragFolder (juce::String& error)
 
     const auto cache = cacheHome();
     if (cache != juce::File() && ! cache.isDirectory())
+    {
+        cache.getParentDirectory().createDirectory();
         ::mkdir (cache.getFullPathName().toRawUTF8(), 0700); // as the user's cache folder is made
+    }
     if (cache == juce::File() || ! cache.isDirectory())
     {
         error = cannotCreateFolder (cache != juce::File() ? cache.getChildFile ("Trovalin") : juce::File ("/Trovalin"));
