@@ -20,6 +20,7 @@ TEST_PACKAGES=(
     hydrogen-data lame
     guitarix-common jconvolver-config-files
     jackd2 jalv lv2-dev sordi lilv-utils
+    sonic-pi-samples aubio-tools
 )
 
 install_missing() {
