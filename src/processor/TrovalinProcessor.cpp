@@ -144,7 +144,7 @@ trova::Cell TrovalinProcessor::getCell (int index) const
 void TrovalinProcessor::setError (const juce::String& text)
 {
     {
-        const auto k = lockKit();
+        auto k = lockKit();
         k->notice = text;
     }
     broadcaster.sendChangeMessage();

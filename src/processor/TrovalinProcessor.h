@@ -140,8 +140,9 @@ public:
 
     /** Holds the (recursive) kit lock for its lifetime and gives its state; neither copied nor
         moved. `->` and `*` work on a named guard only: on a temporary the lock would end with the
-        statement while a reference taken from it lives on. Never hold one while calling back into
-        the editor or sending a change message. */
+        statement while a reference taken from it lives on. A const guard gives the state const
+        (`const auto k = processor.lockKit();` for a reader). Never hold one while calling back
+        into the editor or sending a change message. */
     template <class State>
     class [[nodiscard]] KitGuardOf
     {
@@ -150,12 +151,14 @@ public:
         KitGuardOf (const KitGuardOf&) = delete;
         KitGuardOf& operator= (const KitGuardOf&) = delete;
 
-        State* operator->() const& noexcept { return &state; }
-        State& operator*() const& noexcept { return state; }
+        State* operator->() & noexcept { return &state; }
+        State& operator*() & noexcept { return state; }
+        const State* operator->() const& noexcept { return &state; }
+        const State& operator*() const& noexcept { return state; }
         State* operator->() && = delete;
         State& operator*() && = delete;
-        State* operator->() const&& = delete;
-        State& operator*() const&& = delete;
+        const State* operator->() const&& = delete;
+        const State& operator*() const&& = delete;
 
     private:
         friend class TrovalinProcessor;
@@ -211,7 +214,7 @@ public:
     /** The kit-lock state with the lock held: `auto k = processor.lockKit(); k->kit.cells[i] ...`.
         Publish and send change messages after the guard is gone. Any thread but the audio thread. */
     KitGuard lockKit() noexcept { return KitGuard (kitLock, kitState); }
-    /** The same for readers (`std::as_const (processor).lockKit()` from a non-const processor). */
+    /** The same for readers of a const processor. */
     ConstKitGuard lockKit() const noexcept { return ConstKitGuard (kitLock, kitState); }
 
     // --- services ---

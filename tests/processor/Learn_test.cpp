@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <vector>
 
 using trova::MP;
@@ -45,7 +44,7 @@ void startLearn (TrovalinProcessor& p, Mode mode, std::vector<int> cells, int pa
 
 Mode learnModeOf (TrovalinProcessor& p)
 {
-    const auto k = std::as_const (p).lockKit();
+    const auto k = p.lockKit();
     return k->learnMode;
 }
 
@@ -258,7 +257,7 @@ TEST (Learn, CancelEndsLearnAndPreviewAndRecomputesForwarding)
     ChangeCounter changes (p.broadcaster);
     p.cancelLearn();
     {
-        const auto k = std::as_const (p).lockKit();
+        const auto k = p.lockKit();
         EXPECT_EQ (learnModeOf (p), Mode::none);
         EXPECT_EQ (k->previewCell, -1);
         EXPECT_FALSE (k->previewContent.has_value());

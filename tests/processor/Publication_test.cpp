@@ -576,6 +576,44 @@ TEST (Publication, AuditionReachesMainThroughTheHandOver)
     EXPECT_TRUE (first.expired()) << "and freed by the next call, not by the audio thread";
 }
 
+TEST (Publication, ClearingTheAuditionLoopLetsPendingAndLivePlayersEnd)
+{
+    TrovalinProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (32, 256);
+    juce::MidiBuffer midi;
+    const auto tone = trova::test::constantSample (0.5f, 100, 48000.0, 2); // shorter than a block
+    const auto player = [&p] (bool live)
+    {
+        const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
+        return live ? ProcessorAccess::auditionLive (p) : ProcessorAccess::auditionPending (p);
+    };
+
+    // Cleared before the audio thread takes it: plays once.
+    p.audition (tone, 0.0f, 1.0f, true);
+    p.clearAuditionLoop();
+    EXPECT_FALSE (player (false)->loop.load());
+    p.processBlock (buffer, midi);
+    EXPECT_GT (buffer.getSample (0, 50), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 150), 0.0f) << "no second round";
+
+    // Cleared while it plays: the current round is the last.
+    p.audition (tone, 0.0f, 1.0f, true);
+    p.processBlock (buffer, midi);
+    EXPECT_GT (buffer.getSample (0, 250), 0.0f) << "looping";
+    p.clearAuditionLoop();
+    const auto live = player (true);
+    ASSERT_NE (live, nullptr);
+    EXPECT_FALSE (live->loop.load());
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (live->done);
+    EXPECT_EQ (firstSound (buffer, 0), 0);
+    EXPECT_EQ (buffer.getSample (0, 100), 0.0f) << "ended at the end of the sample";
+
+    p.clearAuditionLoop(); // nothing looping: nothing happens
+    EXPECT_FALSE (live->loop.load());
+}
+
 TEST (Publication, StressLiveSnapshotEndsAsTheLatestKit)
 {
     TrovalinProcessor p;
