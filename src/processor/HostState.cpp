@@ -24,14 +24,19 @@ int readInt (const juce::XmlElement& e, const char* name, int def, int lo, int h
 TrovalinProcessor::UiState readUi (const juce::XmlElement& e)
 {
     TrovalinProcessor::UiState u;
-    u.focus = readInt (e, "focus", 0, 0, 127);
+    constexpr int lastCell = trova::kNumCells - 1;
+    u.focus = readInt (e, "focus", 0, 0, lastCell);
 
     u.selection.clear();
     juce::StringArray pieces;
     pieces.addTokens (e.getStringAttribute ("selection"), ",", "");
     for (const auto& piece : pieces)
-        if (piece.isNotEmpty())
-            u.selection.push_back ((int) std::clamp (trova::parseXmlInteger (piece), (juce::int64) 0, (juce::int64) 127));
+    {
+        if (piece.isEmpty())
+            continue;
+        const auto cell = std::clamp (trova::parseXmlInteger (piece), (juce::int64) 0, (juce::int64) lastCell);
+        u.selection.push_back ((int) cell);
+    }
     if (u.selection.empty())
         u.selection.push_back (u.focus);
 
