@@ -3,6 +3,10 @@
 # binary share one copy and adding a test never recompiles the framework. We therefore take the
 # module sources into trovalin_core and clear them from the module targets, which keep their
 # include paths, definitions and system libraries.
+#
+# The emptied module sources hold for the whole configure, also for an outer project that includes
+# this one with add_subdirectory: its own targets that link juce::juce_core and the other modules
+# below get no module sources any more, and must take them by linking trovalin_core.
 
 set(TROVALIN_JUCE_CORE_MODULES
     juce::juce_core

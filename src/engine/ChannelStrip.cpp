@@ -12,6 +12,8 @@
 namespace trova
 {
 
+static_assert (ChannelStrip::numParams == kNumParams, "the strip reads the cell's own parameter array");
+
 namespace
 {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Convolver.h"
+#include "model/MasterParams.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -28,7 +29,7 @@ struct ConvolutionHall
     static constexpr double maxPredelaySeconds = 0.26;
     static constexpr int resampleTail = 512;         // zeros after the impulse, flushing the interpolator
 
-    using MasterValues = std::array<float, 68>;
+    using MasterValues = std::array<float, kNumMasterParams>;
 
     std::mutex mutex;            // setImpulse and prepare; never the audio thread
     double sampleRate = 0.0;     // engine rate; 0 until prepared, and nothing is built before

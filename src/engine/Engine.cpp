@@ -81,13 +81,14 @@ void Engine::prepare (double newSampleRate, int samplesPerBlock)
 
 // --- modulation matrix ------------------------------------------------------------------------
 void Engine::applyMods (std::array<float, kNumParams>& out, const std::array<float, kNumParams>& base,
-                        const std::array<ModSlot, 8>& slots, const ModSources& src, bool stripTargets) const noexcept
+                        const std::array<ModSlot, kNumModSlots>& slots, const ModSources& src,
+                        bool stripTargets) const noexcept
 {
     ModMatrix::applyCell (out, base, slots, src, { modWheel, aftertouch, pitchBend, ccValues.data() }, stripTargets);
 }
 
 void Engine::applySynthMods (drum::PadParams& out, const drum::PadParams& base,
-                             const std::array<ModSlot, 8>& slots, const ModSources& src) const noexcept
+                             const std::array<ModSlot, kNumModSlots>& slots, const ModSources& src) const noexcept
 {
     ModMatrix::applySynth (out, base, slots, src, { modWheel, aftertouch, pitchBend, ccValues.data() });
 }

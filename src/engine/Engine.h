@@ -27,9 +27,9 @@ namespace trova
 struct Engine
 {
     static constexpr int numVoices = 64;
-    static constexpr int numCells = 128;
+    static constexpr int numCells = kNumCells;
     static constexpr int numBuses = 16;
-    static constexpr int numMasterParams = 68;
+    static constexpr int numMasterParams = kNumMasterParams;
     static constexpr int subBlock = 32;      // modulation / coefficient update step of a voice
     static constexpr double fadeMs = 4.0;    // choke, polyphony and CC 120/123 fade
     static constexpr int maxCandidates = 16; // layers considered per hit
@@ -120,9 +120,10 @@ struct Engine
 
     // --- modulation matrix: modulated copies of the cell or drum-synth values, from the engine's controllers ---
     void applyMods (std::array<float, kNumParams>& out, const std::array<float, kNumParams>& base,
-                    const std::array<ModSlot, 8>& slots, const ModSources& src, bool stripTargets) const noexcept;
+                    const std::array<ModSlot, kNumModSlots>& slots, const ModSources& src,
+                    bool stripTargets) const noexcept;
     void applySynthMods (drum::PadParams& out, const drum::PadParams& base,
-                         const std::array<ModSlot, 8>& slots, const ModSources& src) const noexcept;
+                         const std::array<ModSlot, kNumModSlots>& slots, const ModSources& src) const noexcept;
 
 private:
     void renderActiveVoices (const EngineKit& kit, int from, int to) noexcept;

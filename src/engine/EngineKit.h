@@ -16,7 +16,7 @@ namespace trova
 // no lock. Built by the publisher under the kit lock, never changed once published.
 struct EngineKit
 {
-    static constexpr int numCells = 128;
+    static constexpr int numCells = kNumCells;
     static constexpr int numNotes = 128;
 
     struct EngineLayer
@@ -30,7 +30,7 @@ struct EngineKit
     {
         std::array<float, kNumParams> params {};
         std::vector<EngineLayer> layers;           // loaded layers only, kit order
-        std::array<ModSlot, 8> mods {};
+        std::array<ModSlot, kNumModSlots> mods {};
         bool hasAudioMods = false;
         bool hasSynthMods = false;
         bool isSynth = false;
@@ -43,7 +43,7 @@ struct EngineKit
     };
 
     std::array<EngineCell, numCells> cells;
-    std::array<ModSlot, 8> masterMods {};
+    std::array<ModSlot, kNumModSlots> masterMods {};
     bool hasMasterMods = false;
     std::array<std::vector<int>, numNotes> noteMap; // cells whose key range holds the note, ascending
 

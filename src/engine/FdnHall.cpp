@@ -54,7 +54,7 @@ void FdnHall::reset() noexcept
 }
 
 void FdnHall::process (const float* inL, const float* inR, float* outL, float* outR, int n,
-                       const std::array<float, 68>& values, double bpm) noexcept
+                       const std::array<float, kNumMasterParams>& values, double bpm) noexcept
 {
     auto val = [&values] (MP p) noexcept { return values[(size_t) p]; };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MasterParams.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -41,7 +43,7 @@ struct FdnHall
     // Adds the hall of inL/inR into outL/outR over n samples, driven by the block's
     // (modulated) master values.
     void process (const float* inL, const float* inR, float* outL, float* outR, int n,
-                  const std::array<float, 68>& values, double bpm) noexcept;
+                  const std::array<float, kNumMasterParams>& values, double bpm) noexcept;
 };
 
 } // namespace trova

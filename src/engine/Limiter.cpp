@@ -36,7 +36,7 @@ void Limiter::reset() noexcept
     minGain = 1.0f;
 }
 
-void Limiter::process (float* left, float* right, int n, const std::array<float, 68>& values,
+void Limiter::process (float* left, float* right, int n, const std::array<float, kNumMasterParams>& values,
                        std::atomic<float>& gainReduction, std::atomic<bool>& activeFlag) noexcept
 {
     auto val = [&values] (MP p) noexcept { return values[(size_t) p]; };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MasterParams.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -39,7 +41,7 @@ struct Limiter
 
     // In place on Main. Reads `limiter`, `limCeiling`, `limRelease`, `limGain`; raises
     // `gainReduction` (dB) to the block's largest reduction and keeps `activeFlag`.
-    void process (float* left, float* right, int n, const std::array<float, 68>& values,
+    void process (float* left, float* right, int n, const std::array<float, kNumMasterParams>& values,
                   std::atomic<float>& gainReduction, std::atomic<bool>& activeFlag) noexcept;
 };
 

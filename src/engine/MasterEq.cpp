@@ -25,7 +25,7 @@ void MasterEq::reset() noexcept
             ch[0] = ch[1] = 0.0f;
 }
 
-void MasterEq::process (float* left, float* right, int n, const std::array<float, 68>& values,
+void MasterEq::process (float* left, float* right, int n, const std::array<float, kNumMasterParams>& values,
                         double sampleRate) noexcept
 {
     auto val = [&values] (MP p) noexcept { return values[(size_t) p]; };

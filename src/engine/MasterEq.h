@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MasterParams.h"
+
 #include <array>
 
 namespace trova
@@ -17,7 +19,7 @@ struct MasterEq
     void reset() noexcept;
 
     // In place on Main. Reads `mEqLow` .. `mEqOn`.
-    void process (float* left, float* right, int n, const std::array<float, 68>& values,
+    void process (float* left, float* right, int n, const std::array<float, kNumMasterParams>& values,
                   double sampleRate) noexcept;
 };
 

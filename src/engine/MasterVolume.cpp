@@ -13,7 +13,8 @@ void MasterVolume::prepare (double sampleRate) noexcept
     gain.setCurrentAndTargetValue (1.0f);
 }
 
-void MasterVolume::process (float* left, float* right, int n, const std::array<float, 68>& values) noexcept
+void MasterVolume::process (float* left, float* right, int n,
+                            const std::array<float, kNumMasterParams>& values) noexcept
 {
     const float db = values[(size_t) MP::volume];
     const float target = db <= -59.9f ? 0.0f : std::pow (10.0f, db / 20.0f);

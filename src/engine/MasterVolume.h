@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MasterParams.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -16,7 +18,7 @@ struct MasterVolume
     void prepare (double sampleRate) noexcept;
 
     // In place on Main. Reads `volume`; at or below -59.9 dB the target is silence.
-    void process (float* left, float* right, int n, const std::array<float, 68>& values) noexcept;
+    void process (float* left, float* right, int n, const std::array<float, kNumMasterParams>& values) noexcept;
 };
 
 } // namespace trova

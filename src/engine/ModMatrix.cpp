@@ -10,6 +10,10 @@
 namespace trova
 {
 
+// The header counts without the model's headers; they must stay the model's counts.
+static_assert (numCellParams == kNumParams && numSynthParams == drum::kNumPadParams
+               && numMasterParams == kNumMasterParams && numModSlots == kNumModSlots);
+
 namespace
 {
 
@@ -146,7 +150,7 @@ double ModMatrix::fromTravel (double y, double min, double max, double skew) noe
 
 bool ModMatrix::applyCell (std::array<float, numCellParams>& out,
                            const std::array<float, numCellParams>& base,
-                           const std::array<ModSlot, 8>& slots,
+                           const std::array<ModSlot, numModSlots>& slots,
                            const ModSources& src,
                            const ModControllers& ctl,
                            bool stripTargets) noexcept
@@ -196,7 +200,7 @@ bool ModMatrix::applyCell (std::array<float, numCellParams>& out,
 
 bool ModMatrix::applySynth (drum::PadParams& out,
                             const drum::PadParams& base,
-                            const std::array<ModSlot, 8>& slots,
+                            const std::array<ModSlot, numModSlots>& slots,
                             const ModSources& src,
                             const ModControllers& ctl) noexcept
 {
@@ -227,7 +231,7 @@ bool ModMatrix::applySynth (drum::PadParams& out,
 
 void ModMatrix::applyMaster (std::array<float, numMasterParams>& out,
                              const std::array<float, numMasterParams>& host,
-                             const std::array<ModSlot, 8>& slots,
+                             const std::array<ModSlot, numModSlots>& slots,
                              bool hasMasterMods,
                              const ModControllers& ctl,
                              float lfo1,

@@ -20,6 +20,7 @@ namespace trova
 constexpr int numCellParams = 77;
 constexpr int numSynthParams = 28;
 constexpr int numMasterParams = 68;
+constexpr int numModSlots = 8;
 constexpr int synthTargetBase = 1000;
 
 // Quarter notes per tempo-sync choice ("frei", "1/32", ... "1/1"); index 0 means not synced.
@@ -75,7 +76,7 @@ struct ModMatrix
     // Returns true when some slot counted (out differs from base only then).
     static bool applyCell (std::array<float, numCellParams>& out,
                            const std::array<float, numCellParams>& base,
-                           const std::array<ModSlot, 8>& slots,
+                           const std::array<ModSlot, numModSlots>& slots,
                            const ModSources& src,
                            const ModControllers& ctl,
                            bool stripTargets) noexcept;
@@ -83,14 +84,14 @@ struct ModMatrix
     // Drum-synth parameters (slot targets 1000..1027).
     static bool applySynth (drum::PadParams& out,
                             const drum::PadParams& base,
-                            const std::array<ModSlot, 8>& slots,
+                            const std::array<ModSlot, numModSlots>& slots,
                             const ModSources& src,
                             const ModControllers& ctl) noexcept;
 
     // Master parameters: out = host values, then the master slots when hasMasterMods.
     static void applyMaster (std::array<float, numMasterParams>& out,
                              const std::array<float, numMasterParams>& host,
-                             const std::array<ModSlot, 8>& slots,
+                             const std::array<ModSlot, numModSlots>& slots,
                              bool hasMasterMods,
                              const ModControllers& ctl,
                              float lfo1,

@@ -45,7 +45,7 @@ void TapeDelay::clearState() noexcept
 
 void TapeDelay::process (const float* inL, const float* inR, float* outL, float* outR,
                          float* hallL, float* hallR, int n,
-                         const std::array<float, 68>& values, double bpm) noexcept
+                         const std::array<float, kNumMasterParams>& values, double bpm) noexcept
 {
     const float* v = values.data() + base;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MasterParams.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -42,7 +44,7 @@ struct TapeDelay
 
     void process (const float* inL, const float* inR, float* outL, float* outR,
                   float* hallL, float* hallR, int n,
-                  const std::array<float, 68>& values, double bpm) noexcept;
+                  const std::array<float, kNumMasterParams>& values, double bpm) noexcept;
 
     int length() const noexcept { return buffer.getNumSamples(); }
 

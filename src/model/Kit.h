@@ -26,6 +26,8 @@ inline constexpr int kMaxRows = 8;
 inline constexpr int kMaxColumns = 16;
 inline constexpr int kFirstDefaultKey = 36; // a new kit maps cell k to note 36 + k while it fits
 
+inline constexpr bool validCell (int c) noexcept { return c >= 0 && c < kNumCells; }
+
 // What a cell plays. Stored as an int in files.
 enum class Source : int
 {

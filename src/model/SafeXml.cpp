@@ -442,4 +442,12 @@ std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
     return parseXmlBytes (bytes.getData(), bytes.getSize());
 }
 
+const juce::XmlElement* childIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* c : parent.getChildIterator())
+        if (c->getTagName().equalsIgnoreCase (tag))
+            return c;
+    return nullptr;
+}
+
 } // namespace trova

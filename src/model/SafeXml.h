@@ -48,4 +48,7 @@ double parseXmlNumber (const juce::String& text);
 // saturating where JUCE wraps around or overflows.
 juce::int64 parseXmlInteger (const juce::String& text) noexcept;
 
+// The first child element whose tag is `tag` in any letter case, or null.
+const juce::XmlElement* childIgnoringCase (const juce::XmlElement& parent, const juce::String& tag);
+
 } // namespace trova

@@ -159,7 +159,8 @@ std::shared_ptr<const SampleData> SampleCache::get (const juce::File& file, juce
     }
     catch (const std::bad_alloc&)
     {
-        error = tr ("Kein lesbares Audioformat: ") + name;
+        // The file may be perfectly good; the user should free memory, not replace the file.
+        error = tr ("Nicht genug Speicher: ") + name;
         return nullptr;
     }
 

@@ -9,10 +9,10 @@
 #include <cmath>
 
 using trova::P;
+using trova::validCell;
 
 namespace
 {
-bool validCell (int c) noexcept { return c >= 0 && c < trova::kNumCells; }
 bool validSlot (int s) noexcept { return s >= 0 && s < trova::kNumModSlots; }
 
 // Highest source number of a cell slot and of a master slot.
@@ -42,7 +42,7 @@ void TrovalinProcessor::setCellParams (const std::vector<int>& cells, P param, f
     const auto travel = [&] (float v) { return trova::toTravel (s.min, s.max, skew, v); };
 
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         const float x = juce::jlimit (s.min, s.max, value);
         const int a = juce::jlimit (0, numCells - 1, anchor);
 
@@ -50,34 +50,34 @@ void TrovalinProcessor::setCellParams (const std::vector<int>& cells, P param, f
         {
             for (int c : cells)
                 if (validCell (c))
-                    kit.cells[(size_t) c].params[(size_t) pi] = x;
+                    k->kit.cells[(size_t) c].params[(size_t) pi] = x;
         }
         else
         {
             // Every selected cell moves by the anchor's knob travel, each from where it stands;
             // both travels are taken before anything changes.
-            const float delta = travel (x) - travel (kit.cells[(size_t) a].params[(size_t) pi]);
+            const float delta = travel (x) - travel (k->kit.cells[(size_t) a].params[(size_t) pi]);
             std::vector<float> before;
             before.reserve (cells.size());
             for (int c : cells)
-                before.push_back (validCell (c) ? kit.cells[(size_t) c].params[(size_t) pi] : 0.0f);
+                before.push_back (validCell (c) ? k->kit.cells[(size_t) c].params[(size_t) pi] : 0.0f);
 
-            for (size_t k = 0; k < cells.size(); ++k)
+            for (size_t i = 0; i < cells.size(); ++i)
             {
-                const int c = cells[k];
+                const int c = cells[i];
                 if (! validCell (c))
                     continue;
                 float v = x;
                 if (c != a && ! s.isChoice())
                 {
-                    const float n = juce::jlimit (0.0f, 1.0f, travel (before[k]) + delta);
+                    const float n = juce::jlimit (0.0f, 1.0f, travel (before[i]) + delta);
                     v = juce::jlimit (s.min, s.max, trova::fromTravel (s.min, s.max, skew, n));
                 }
-                kit.cells[(size_t) c].params[(size_t) pi] = v;
+                k->kit.cells[(size_t) c].params[(size_t) pi] = v;
             }
         }
 
-        kit.cells[(size_t) a].params[(size_t) pi] = x;
+        k->kit.cells[(size_t) a].params[(size_t) pi] = x;
     }
 
     publish();
@@ -90,10 +90,10 @@ void TrovalinProcessor::setCellMod (const std::vector<int>& cells, int slot, con
         return;
     const trova::ModSlot m = clampedSlot (given, maxCellSource);
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         for (int c : cells)
             if (validCell (c))
-                kit.cells[(size_t) c].mods[(size_t) slot] = m;
+                k->kit.cells[(size_t) c].mods[(size_t) slot] = m;
     }
     publish();
     broadcaster.sendChangeMessage();
@@ -104,12 +104,12 @@ void TrovalinProcessor::setCellSource (const std::vector<int>& cells, trova::Sou
     if (s != trova::Source::sample && s != trova::Source::synth)
         return;
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         for (int c : cells)
         {
             if (! validCell (c))
                 continue;
-            auto& cell = kit.cells[(size_t) c];
+            auto& cell = k->kit.cells[(size_t) c];
             cell.source = s;
             if (s == trova::Source::synth && cell.name.isEmpty())
                 cell.name = "Synth";
@@ -128,10 +128,10 @@ void TrovalinProcessor::setSynthParam (const std::vector<int>& cells, drum::PadP
     const trova::ParamSpec& s = trova::synthSpec (param);
     const float x = juce::jlimit (s.min, s.max, value);
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         for (int c : cells)
             if (validCell (c))
-                drum::setValue (kit.cells[(size_t) c].synth, param, x);
+                drum::setValue (k->kit.cells[(size_t) c].synth, param, x);
     }
     publish();
     broadcaster.sendChangeMessage();
@@ -142,8 +142,8 @@ void TrovalinProcessor::setCellKeyRange (int cell, int lo, int hi)
     if (! validCell (cell))
         return;
     {
-        const juce::ScopedLock lock (kitLock);
-        auto& c = kit.cells[(size_t) cell];
+        auto k = lockKit();
+        auto& c = k->kit.cells[(size_t) cell];
         if (lo < 0)
         {
             c.keyLow = c.keyHigh = -1;
@@ -161,10 +161,10 @@ void TrovalinProcessor::setCellKeyRange (int cell, int lo, int hi)
 void TrovalinProcessor::setCellMute (const std::vector<int>& cells, bool mute)
 {
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         for (int c : cells)
             if (validCell (c))
-                kit.cells[(size_t) c].mute = mute;
+                k->kit.cells[(size_t) c].mute = mute;
     }
     publish();
     broadcaster.sendChangeMessage();
@@ -173,10 +173,10 @@ void TrovalinProcessor::setCellMute (const std::vector<int>& cells, bool mute)
 void TrovalinProcessor::setCellSolo (const std::vector<int>& cells, bool solo)
 {
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         for (int c : cells)
             if (validCell (c))
-                kit.cells[(size_t) c].solo = solo;
+                k->kit.cells[(size_t) c].solo = solo;
     }
     publish();
     broadcaster.sendChangeMessage();
@@ -185,10 +185,10 @@ void TrovalinProcessor::setCellSolo (const std::vector<int>& cells, bool solo)
 void TrovalinProcessor::setCellColour (const std::vector<int>& cells, int colour)
 {
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         for (int c : cells)
             if (validCell (c))
-                kit.cells[(size_t) c].colour = juce::jlimit (0, 12, colour);
+                k->kit.cells[(size_t) c].colour = juce::jlimit (0, 12, colour);
     }
     broadcaster.sendChangeMessage();
 }
@@ -196,8 +196,8 @@ void TrovalinProcessor::setCellColour (const std::vector<int>& cells, int colour
 void TrovalinProcessor::setShowSampleNames (bool show)
 {
     {
-        const juce::ScopedLock lock (kitLock);
-        kit.showSampleNames = show;
+        auto k = lockKit();
+        k->kit.showSampleNames = show;
     }
     broadcaster.sendChangeMessage();
 }
@@ -205,9 +205,9 @@ void TrovalinProcessor::setShowSampleNames (bool show)
 void TrovalinProcessor::setGrid (int rows, int columns)
 {
     {
-        const juce::ScopedLock lock (kitLock);
-        kit.rows = juce::jlimit (1, trova::kMaxRows, rows);
-        kit.columns = juce::jlimit (1, trova::kMaxColumns, columns);
+        auto k = lockKit();
+        k->kit.rows = juce::jlimit (1, trova::kMaxRows, rows);
+        k->kit.columns = juce::jlimit (1, trova::kMaxColumns, columns);
     }
     broadcaster.sendChangeMessage();
 }
@@ -218,8 +218,8 @@ void TrovalinProcessor::setMasterMod (int slot, const trova::ModSlot& given)
         return;
     const trova::ModSlot m = clampedSlot (given, maxMasterSource);
     {
-        const juce::ScopedLock lock (kitLock);
-        auto& current = kit.masterMods[(size_t) slot];
+        auto k = lockKit();
+        auto& current = k->kit.masterMods[(size_t) slot];
         // Field by field, the amount as a float: an unchanged slot costs no snapshot.
         if (current.source == m.source && current.target == m.target && current.cc == m.cc
             && current.amount == m.amount && current.off == m.off)

@@ -14,14 +14,6 @@ namespace
 constexpr std::uint32_t stateMagic = 0x21324356; // "VC2!", the framework's XML block
 constexpr int headerBytes = 8;
 
-const juce::XmlElement* childIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
-{
-    for (auto* c : parent.getChildIterator())
-        if (c->getTagName().equalsIgnoreCase (tag))
-            return c;
-    return nullptr;
-}
-
 int readInt (const juce::XmlElement& e, const char* name, int def, int lo, int hi)
 {
     if (! e.hasAttribute (name))
@@ -32,14 +24,19 @@ int readInt (const juce::XmlElement& e, const char* name, int def, int lo, int h
 TrovalinProcessor::UiState readUi (const juce::XmlElement& e)
 {
     TrovalinProcessor::UiState u;
-    u.focus = readInt (e, "focus", 0, 0, 127);
+    constexpr int lastCell = trova::kNumCells - 1;
+    u.focus = readInt (e, "focus", 0, 0, lastCell);
 
     u.selection.clear();
     juce::StringArray pieces;
     pieces.addTokens (e.getStringAttribute ("selection"), ",", "");
     for (const auto& piece : pieces)
-        if (piece.isNotEmpty())
-            u.selection.push_back ((int) std::clamp (trova::parseXmlInteger (piece), (juce::int64) 0, (juce::int64) 127));
+    {
+        if (piece.isEmpty())
+            continue;
+        const auto cell = std::clamp (trova::parseXmlInteger (piece), (juce::int64) 0, (juce::int64) lastCell);
+        u.selection.push_back ((int) cell);
+    }
     if (u.selection.empty())
         u.selection.push_back (u.focus);
 
@@ -103,14 +100,14 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size)
 //==============================================================================
 TrovalinProcessor::UiState TrovalinProcessor::getUiState() const
 {
-    const juce::ScopedLock lock (kitLock);
-    return ui;
+    auto k = lockKit();
+    return k->ui;
 }
 
 void TrovalinProcessor::setUiState (const UiState& state)
 {
-    const juce::ScopedLock lock (kitLock);
-    ui = state;
+    auto k = lockKit();
+    k->ui = state;
     refreshForwarding();
 }
 
@@ -126,11 +123,12 @@ void TrovalinProcessor::getStateInformation (juce::MemoryBlock& dest)
     std::unique_ptr<juce::XmlElement> kitXml;
     auto uiXml = std::make_unique<juce::XmlElement> ("Ui");
     {
-        const juce::ScopedLock lock (kitLock);
-        root.setAttribute ("kitFile", kitFile);
-        const auto base = juce::File::isAbsolutePath (kitFile) ? juce::File (kitFile).getParentDirectory() : juce::File();
-        kitXml = kit.toXml (base);
-        writeUi (*uiXml, ui);
+        auto k = lockKit();
+        root.setAttribute ("kitFile", k->kitFile);
+        const auto& file = k->kitFile;
+        const auto base = juce::File::isAbsolutePath (file) ? juce::File (file).getParentDirectory() : juce::File();
+        kitXml = k->kit.toXml (base);
+        writeUi (*uiXml, k->ui);
     }
 
     if (tree.isValid())
@@ -152,7 +150,7 @@ void TrovalinProcessor::setStateInformation (const void* data, int sizeInBytes)
     // the parameter's current value is put in its place. (A parameter the tree does not list
     // takes its default, as the framework restores it.)
     const auto treeType = parameters.state.getType();
-    if (const auto* stored = childIgnoringCase (*xml, treeType.toString()))
+    if (const auto* stored = trova::childIgnoringCase (*xml, treeType.toString()))
     {
         juce::ValueTree tree (treeType);
         for (const auto* param : stored->getChildIterator())
@@ -179,24 +177,24 @@ void TrovalinProcessor::setStateInformation (const void* data, int sizeInBytes)
         parameters.replaceState (tree);
     }
 
-    if (const auto* uiXml = childIgnoringCase (*xml, "Ui"))
+    if (const auto* uiXml = trova::childIgnoringCase (*xml, "Ui"))
         setUiState (readUi (*uiXml));
 
     int g = 0;
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
 
-        if (const auto* kitXml = childIgnoringCase (*xml, "TrovaKit"))
-            kit = trova::Kit::fromXml (*kitXml);
+        if (const auto* kitXml = trova::childIgnoringCase (*xml, "TrovaKit"))
+            k->kit = trova::Kit::fromXml (*kitXml);
         else
-            kit = trova::Kit();
+            k->kit = trova::Kit();
 
         const auto stored = xml->getStringAttribute ("kitFile");
-        kitFile = (stored.startsWithChar ('/') || stored.startsWithChar ('~')) ? juce::File (stored).getFullPathName()
-                                                                              : juce::String();
-        g = ++generation;
-        learnMode = 0;
-        endPreviewLocked();
+        const bool absolute = stored.startsWithChar ('/') || stored.startsWithChar ('~');
+        k->kitFile = absolute ? juce::File (stored).getFullPathName() : juce::String();
+        g = ++k->generation;
+        k->learnMode = LearnMode::none;
+        endPreviewLocked (*k);
         refreshForwarding();
     }
 

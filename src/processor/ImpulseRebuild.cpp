@@ -156,8 +156,8 @@ void TrovalinProcessor::updateImpulse()
 
     std::shared_ptr<const trova::SampleData> sample;
     {
-        const juce::ScopedLock lock (kitLock);
-        sample = kit.ir.sample;
+        auto k = lockKit();
+        sample = k->kit.ir.sample;
     }
 
     float len = -1.0f, size = -1.0f;

@@ -92,8 +92,8 @@ void TrovalinProcessor::stopJobs()
 
 int TrovalinProcessor::currentGeneration() const
 {
-    const juce::ScopedLock lock (kitLock);
-    return generation;
+    auto k = lockKit();
+    return k->generation;
 }
 
 trova::SampleRef TrovalinProcessor::refFor (const juce::File& file, const trova::SampleData& sample)
@@ -165,18 +165,18 @@ void TrovalinProcessor::sampleJob (int cellIndex, const juce::File& file, int g)
         return;
 
     {
-        const juce::ScopedLock lock (kitLock);
-        if (generation != g)
+        auto k = lockKit();
+        if (k->generation != g)
             return;
 
-        if (previewCell == cellIndex)
-            endPreviewLocked();
+        if (k->previewCell == cellIndex)
+            endPreviewLocked (*k);
 
-        auto& cell = kit.cells[(size_t) cellIndex];
+        auto& cell = k->kit.cells[(size_t) cellIndex];
         if (! cell.layers.empty() && cell.layers[0].sample == nullptr && ! cell.layers[0].ref.isEmpty())
         {
             // The cell waits for a missing sample: the file becomes its new home everywhere.
-            relinkWith (cell.layers[0].ref, ref, sample);
+            relinkWith (*k, cell.layers[0].ref, ref, sample);
             auto& first = cell.layers[0];
             install (first, ref, sample);
         }
@@ -216,18 +216,18 @@ void TrovalinProcessor::layerJob (int cellIndex, int layerIndex, const juce::Fil
         return;
 
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         // Chosen for a layer of the kit of its time: a replacement kit is none of its business.
-        if (generation != g)
+        if (k->generation != g)
             return;
 
-        auto& layers = kit.cells[(size_t) cellIndex].layers;
+        auto& layers = k->kit.cells[(size_t) cellIndex].layers;
         if (layerIndex < 0 || layerIndex >= (int) layers.size())
             return;
 
         auto& layer = layers[(size_t) layerIndex];
         if (layer.sample == nullptr && ! layer.ref.isEmpty())
-            relinkWith (layer.ref, ref, sample);
+            relinkWith (*k, layer.ref, ref, sample);
 
         // Also when the layer's own reference had neither digest nor name to match itself by.
         install (layer, ref, sample);
@@ -241,9 +241,9 @@ void TrovalinProcessor::loadIr (const juce::File& file)
     int g = 0;
     trova::SampleRef slotBefore;
     {
-        const juce::ScopedLock lock (kitLock);
-        g = generation;
-        slotBefore = kit.ir.ref;
+        auto k = lockKit();
+        g = k->generation;
+        slotBefore = k->kit.ir.ref;
     }
     runJob ([this, file, g, slotBefore] { irJob (file, g, slotBefore); });
 }
@@ -255,14 +255,14 @@ void TrovalinProcessor::irJob (const juce::File& file, int g, const trova::Sampl
     if (sample == nullptr)
         return;
 
-    const juce::ScopedLock lock (kitLock);
+    auto k = lockKit();
     // A new kit, or a kit file without an impulse response, keeps the slot as it was: the choice
     // made just before still belongs there. A kit that brought its own impulse response is left alone.
-    const auto& now = kit.ir.ref;
-    if (generation != g && (now.path != slotBefore.path || now.file != slotBefore.file || now.md5 != slotBefore.md5))
+    const auto& now = k->kit.ir.ref;
+    if (k->generation != g && (now.path != slotBefore.path || now.file != slotBefore.file || now.md5 != slotBefore.md5))
         return;
 
-    install (kit.ir, ref, sample);
+    install (k->kit.ir, ref, sample);
     // No publication: the timer sees the new sample and rebuilds the convolution hall from it.
 }
 

@@ -21,14 +21,6 @@ bool isAbsoluteSetting (const juce::String& path)
     return path.startsWithChar ('/') || path.startsWithChar ('~');
 }
 
-const juce::XmlElement* childIgnoringCase (const juce::XmlElement& parent, const char* tag)
-{
-    for (auto* c : parent.getChildIterator())
-        if (c->getTagName().equalsIgnoreCase (tag))
-            return c;
-    return nullptr;
-}
-
 bool hasReference (const trova::Layer& layer)
 {
     return ! layer.ref.isEmpty();
@@ -253,16 +245,16 @@ std::optional<trova::Cell> TrovalinProcessor::readCellPreset (const juce::File& 
     return cell;
 }
 
-void TrovalinProcessor::endPreviewLocked()
+void TrovalinProcessor::endPreviewLocked (KitState& k)
 {
-    previewCell = -1;
-    previewSample.reset();
-    previewContent.reset();
+    k.previewCell = -1;
+    k.previewSample.reset();
+    k.previewContent.reset();
 }
 
-void TrovalinProcessor::removeCellMappingsLocked (int cell)
+void TrovalinProcessor::removeCellMappingsLocked (KitState& k, int cell)
 {
-    auto& m = kit.mappings;
+    auto& m = k.kit.mappings;
     m.erase (std::remove_if (m.begin(), m.end(), [cell] (const trova::MidiMapping& x) { return x.slot == cell; }),
              m.end());
 }
@@ -275,18 +267,18 @@ bool TrovalinProcessor::loadCellPreset (int cell, const juce::File& file, juce::
 
     int g = 0;
     {
-        const juce::ScopedLock lock (kitLock);
-        auto& target = kit.cells[(size_t) cell];
+        auto k = lockKit();
+        auto& target = k->kit.cells[(size_t) cell];
         const int keyLow = target.keyLow, keyHigh = target.keyHigh;
         target = std::move (*preset);
         target.keyLow = keyLow;
         target.keyHigh = keyHigh;
 
-        removeCellMappingsLocked (cell);
-        if (previewCell == cell)
-            endPreviewLocked();
+        removeCellMappingsLocked (*k, cell);
+        if (k->previewCell == cell)
+            endPreviewLocked (*k);
         refreshForwarding();
-        g = generation;
+        g = k->generation;
     }
 
     publish();
@@ -308,30 +300,30 @@ void TrovalinProcessor::loadKit (const juce::File& file)
     trova::Kit loaded = trova::Kit::fromXml (*xml);
     const auto hostList = std::move (loaded.masterParams);
     loaded.masterParams.clear();
-    const bool hasMaster = childIgnoringCase (*xml, "Master") != nullptr;
+    const bool hasMaster = trova::childIgnoringCase (*xml, "Master") != nullptr;
 
     int g = 0;
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
 
         // A file without a master section leaves the master modulation as it is.
         if (hostList.empty() && ! hasMaster)
-            loaded.masterMods = kit.masterMods;
+            loaded.masterMods = k->kit.masterMods;
 
         // Nor does a file without an impulse response take the current one away.
         if (! loaded.irPresent)
         {
-            loaded.ir.ref = kit.ir.ref;
-            loaded.ir.sample = kit.ir.sample;
-            loaded.ir.missing = kit.ir.missing;
+            loaded.ir.ref = k->kit.ir.ref;
+            loaded.ir.sample = k->kit.ir.sample;
+            loaded.ir.missing = k->kit.ir.missing;
         }
 
-        kit = std::move (loaded);
-        kit.name = file.getFileNameWithoutExtension();
-        kitFile = file.getFullPathName();
-        g = ++generation;
-        learnMode = 0;
-        endPreviewLocked();
+        k->kit = std::move (loaded);
+        k->kit.name = file.getFileNameWithoutExtension();
+        k->kitFile = file.getFullPathName();
+        g = ++k->generation;
+        k->learnMode = LearnMode::none;
+        endPreviewLocked (*k);
         refreshForwarding();
     }
 
@@ -347,20 +339,20 @@ void TrovalinProcessor::loadKit (const juce::File& file)
 
 void TrovalinProcessor::replaceWithNewKit()
 {
-    const juce::ScopedLock lock (kitLock);
-    const auto mods = kit.masterMods;
+    auto k = lockKit();
+    const auto mods = k->kit.masterMods;
     trova::Layer ir;
-    ir.ref = kit.ir.ref;
-    ir.sample = kit.ir.sample;
-    ir.missing = kit.ir.missing;
+    ir.ref = k->kit.ir.ref;
+    ir.sample = k->kit.ir.sample;
+    ir.missing = k->kit.ir.missing;
 
-    kit = trova::Kit();
-    kit.masterMods = mods;
-    kit.ir = std::move (ir);
-    kitFile.clear();
-    ++generation;
-    learnMode = 0;
-    endPreviewLocked();
+    k->kit = trova::Kit();
+    k->kit.masterMods = mods;
+    k->kit.ir = std::move (ir);
+    k->kitFile.clear();
+    ++k->generation;
+    k->learnMode = LearnMode::none;
+    endPreviewLocked (*k);
     refreshForwarding();
 }
 
@@ -385,7 +377,7 @@ std::vector<int> TrovalinProcessor::pasteCellsFromText (const juce::String& text
 
     int g = 0;
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
 
         // One key shift for the whole block, decided before anything is written.
         bool shiftOn = false;
@@ -396,10 +388,10 @@ std::vector<int> TrovalinProcessor::pasteCellsFromText (const juce::String& text
             if (c.keyLow < 0)
                 continue;
             const int t = s + d;
-            if (destinationOk (t) && kit.cells[(size_t) t].keyLow >= 0)
+            if (destinationOk (t) && k->kit.cells[(size_t) t].keyLow >= 0)
             {
                 shiftOn = true;
-                shift = kit.cells[(size_t) t].keyLow - c.keyLow;
+                shift = k->kit.cells[(size_t) t].keyLow - c.keyLow;
             }
             break;
         }
@@ -414,8 +406,8 @@ std::vector<int> TrovalinProcessor::pasteCellsFromText (const juce::String& text
 
             if (! shiftOn)
             {
-                c.keyLow = kit.cells[(size_t) t].keyLow;
-                c.keyHigh = kit.cells[(size_t) t].keyHigh;
+                c.keyLow = k->kit.cells[(size_t) t].keyLow;
+                c.keyHigh = k->kit.cells[(size_t) t].keyHigh;
             }
             else if (c.keyLow >= 0)
             {
@@ -437,10 +429,10 @@ std::vector<int> TrovalinProcessor::pasteCellsFromText (const juce::String& text
             for (auto& layer : c.layers)
                 layer.ref.relative.clear();
 
-            kit.cells[(size_t) t] = std::move (c);
-            removeCellMappingsLocked (t);
-            if (previewCell == t)
-                endPreviewLocked();
+            k->kit.cells[(size_t) t] = std::move (c);
+            removeCellMappingsLocked (*k, t);
+            if (k->previewCell == t)
+                endPreviewLocked (*k);
             result.push_back (t);
         }
 
@@ -448,11 +440,11 @@ std::vector<int> TrovalinProcessor::pasteCellsFromText (const juce::String& text
         // instance sounds at once.
         for (const int t : result)
         {
-            for (auto& layer : kit.cells[(size_t) t].layers)
+            for (auto& layer : k->kit.cells[(size_t) t].layers)
             {
                 if (layer.sample != nullptr || layer.ref.md5.isEmpty())
                     continue;
-                for (const auto& cell : kit.cells)
+                for (const auto& cell : k->kit.cells)
                 {
                     const auto found = std::find_if (cell.layers.begin(), cell.layers.end(), [&] (const trova::Layer& l)
                                                      { return l.sample != nullptr && l.ref.md5 == layer.ref.md5; });
@@ -466,7 +458,7 @@ std::vector<int> TrovalinProcessor::pasteCellsFromText (const juce::String& text
         }
 
         refreshForwarding();
-        g = generation;
+        g = k->generation;
     }
 
     if (result.empty())

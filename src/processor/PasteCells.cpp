@@ -39,15 +39,7 @@ std::optional<CellClipboard> parseCellClipboard (const juce::String& text)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("TrovalinZellen"))
         return std::nullopt;
 
-    const juce::XmlElement* kitElement = nullptr;
-    for (auto* child : xml->getChildIterator())
-    {
-        if (child->getTagName().equalsIgnoreCase ("TrovaKit"))
-        {
-            kitElement = child;
-            break;
-        }
-    }
+    const auto* kitElement = childIgnoringCase (*xml, "TrovaKit");
     if (kitElement == nullptr)
         return std::nullopt;
 

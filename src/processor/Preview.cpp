@@ -27,10 +27,10 @@ void TrovalinProcessor::stopPreview()
 {
     // All under the kit lock, so that a preview job between its settle pause and its note-on
     // sees the stop (the stop count) and a note it pressed cannot slip past the release.
-    const juce::ScopedLock lock (kitLock);
-    ++previewStops;
+    auto k = lockKit();
+    ++k->previewStops;
 
-    const int c = previewCell >= 0 ? previewCell : lastPreviewCell;
+    const int c = k->previewCell >= 0 ? k->previewCell : k->lastPreviewCell;
     if (const int n = previewNote.exchange (-1); n >= 0)
         keyboardState.noteOff (previewChannel, n, 0.0f);
     if (c >= 0)
@@ -44,16 +44,16 @@ void TrovalinProcessor::clearPreview()
     // The request goes up before the stop: a job finishing in between then drops its result
     // instead of starting a sound the clear has already stopped.
     {
-        const juce::ScopedLock lock (kitLock);
-        ++previewRequest;
+        auto k = lockKit();
+        ++k->previewRequest;
     }
     stopPreview();
 
     {
-        const juce::ScopedLock lock (kitLock);
-        if (previewCell < 0)
+        auto k = lockKit();
+        if (k->previewCell < 0)
             return;
-        endPreviewLocked();
+        endPreviewLocked (*k);
     }
     publish();
     broadcaster.sendChangeMessage();
@@ -63,9 +63,9 @@ void TrovalinProcessor::setPreview (int cell, const juce::File& file)
 {
     int number = 0, stops = 0;
     {
-        const juce::ScopedLock lock (kitLock);
-        number = ++previewRequest;
-        stops = previewStops;
+        auto k = lockKit();
+        number = ++k->previewRequest;
+        stops = k->previewStops;
     }
 
     if (cell < 0 || cell >= numCells)
@@ -76,8 +76,8 @@ void TrovalinProcessor::setPreview (int cell, const juce::File& file)
 
 bool TrovalinProcessor::previewOutdated (int number) const
 {
-    const juce::ScopedLock lock (kitLock);
-    return previewRequest != number;
+    auto k = lockKit();
+    return k->previewRequest != number;
 }
 
 void TrovalinProcessor::findPresetSamples (trova::Cell& cell, int number, juce::String& error)
@@ -149,30 +149,30 @@ void TrovalinProcessor::previewJob (int cell, const juce::File& file, int number
 
     int note = -1;
     {
-        const juce::ScopedLock lock (kitLock);
-        if (previewRequest != number)
+        auto k = lockKit();
+        if (k->previewRequest != number)
             return; // a newer selection or a clear came meanwhile
 
         if (sample == nullptr && ! preset.has_value())
         {
-            notice = error; // the job's end sends the change message
+            k->notice = error; // the job's end sends the change message
             return;
         }
 
-        if (! previewInContext)
+        if (! k->previewInContext)
         {
             // Under the kit lock, so that a stop or clear cannot fall between check and start.
-            if (sample != nullptr && playOnSelect && previewStops == stops)
-                audition (sample, 0.0f, 1.0f, previewLoop);
+            if (sample != nullptr && k->playOnSelect && k->previewStops == stops)
+                audition (sample, 0.0f, 1.0f, k->previewLoop);
             return;
         }
 
-        previewCell = lastPreviewCell = cell;
-        previewSample = sample;
-        previewContent = std::move (preset);
+        k->previewCell = k->lastPreviewCell = cell;
+        k->previewSample = sample;
+        k->previewContent = std::move (preset);
 
-        if (playOnSelect && previewStops == stops)
-            note = kit.cells[(size_t) cell].keyLow;
+        if (k->playOnSelect && k->previewStops == stops)
+            note = k->kit.cells[(size_t) cell].keyLow;
     }
 
     publish();
@@ -184,8 +184,8 @@ void TrovalinProcessor::previewJob (int cell, const juce::File& file, int number
     juce::Thread::sleep (settleMs);
 
     // Re-checked after the pause: a stop or clear during it wins over the note.
-    const juce::ScopedLock lock (kitLock);
-    if (previewRequest != number || previewStops != stops || jobShouldStop())
+    auto k = lockKit();
+    if (k->previewRequest != number || k->previewStops != stops || jobShouldStop())
         return;
 
     if (const int old = previewNote.exchange (-1); old >= 0)

@@ -54,22 +54,22 @@ void TrovalinProcessor::readSettings()
     const auto file = trova::openSettings();
     const auto s = trova::ProcessorSettings::read (*file);
 
-    const juce::ScopedLock lock (kitLock);
-    searchRoots = s.searchRoots;
-    hiddenPlaces = s.hiddenPlaces;
-    previewInContext = s.previewInContext;
-    previewLoop = s.previewLoop;
+    auto k = lockKit();
+    k->searchRoots = s.searchRoots;
+    k->hiddenPlaces = s.hiddenPlaces;
+    k->previewInContext = s.previewInContext;
+    k->previewLoop = s.previewLoop;
 }
 
 void TrovalinProcessor::saveSettings()
 {
     trova::ProcessorSettings s;
     {
-        const juce::ScopedLock lock (kitLock);
-        s.searchRoots = searchRoots;
-        s.hiddenPlaces = hiddenPlaces;
-        s.previewInContext = previewInContext;
-        s.previewLoop = previewLoop;
+        auto k = lockKit();
+        s.searchRoots = k->searchRoots;
+        s.hiddenPlaces = k->hiddenPlaces;
+        s.previewInContext = k->previewInContext;
+        s.previewLoop = k->previewLoop;
     }
 
     // Opened afresh right before writing, so keys other writers stored meanwhile are kept.
@@ -81,8 +81,8 @@ void TrovalinProcessor::saveSettings()
 void TrovalinProcessor::showAllPlaces()
 {
     {
-        const juce::ScopedLock lock (kitLock);
-        hiddenPlaces.clear();
+        auto k = lockKit();
+        k->hiddenPlaces.clear();
     }
     saveSettings();
     broadcaster.sendChangeMessage();
@@ -90,6 +90,6 @@ void TrovalinProcessor::showAllPlaces()
 
 juce::Array<juce::File> TrovalinProcessor::getSearchRoots() const
 {
-    const juce::ScopedLock lock (kitLock);
-    return searchRoots;
+    auto k = lockKit();
+    return k->searchRoots;
 }

@@ -12,36 +12,36 @@
 using trova::MP;
 using trova::P;
 
-std::shared_ptr<trova::EngineKit> TrovalinProcessor::buildSnapshotLocked() const
+std::shared_ptr<trova::EngineKit> TrovalinProcessor::buildSnapshotLocked (const KitState& k)
 {
-    const bool cellOk = previewCell >= 0 && previewCell < numCells;
+    const bool cellOk = k.previewCell >= 0 && k.previewCell < numCells;
     std::shared_ptr<trova::EngineKit> snap;
 
-    if (cellOk && previewContent.has_value())
+    if (cellOk && k.previewContent.has_value())
     {
         // A cell preset previewed in context sounds in the cell, on the cell's own keys.
-        trova::Kit copy = kit;
-        auto& target = copy.cells[(size_t) previewCell];
+        trova::Kit copy = k.kit;
+        auto& target = copy.cells[(size_t) k.previewCell];
         const int keyLow = target.keyLow, keyHigh = target.keyHigh;
-        target = *previewContent;
+        target = *k.previewContent;
         target.keyLow = keyLow;
         target.keyHigh = keyHigh;
         snap = trova::EngineKit::build (copy);
     }
     else
     {
-        snap = trova::EngineKit::build (kit);
+        snap = trova::EngineKit::build (k.kit);
     }
 
-    if (cellOk && previewSample != nullptr && ! previewContent.has_value())
+    if (cellOk && k.previewSample != nullptr && ! k.previewContent.has_value())
     {
-        auto& cell = snap->cells[(size_t) previewCell];
+        auto& cell = snap->cells[(size_t) k.previewCell];
         cell.layers.clear();
-        cell.layers.push_back ({ previewSample, 0, 127 });
+        cell.layers.push_back ({ k.previewSample, 0, 127 });
         cell.isSynth = false;
-        cell.loop = previewLoop;
+        cell.loop = k.previewLoop;
 
-        if (! previewWithCellParams)
+        if (! k.previewWithCellParams)
         {
             const float output = cell.params[(size_t) P::output];
             const float choke = cell.params[(size_t) P::choke];
@@ -62,8 +62,8 @@ void TrovalinProcessor::publish()
     std::shared_ptr<const trova::EngineKit> oldPending, oldRetired;
 
     {
-        const juce::ScopedLock kl (kitLock);
-        std::shared_ptr<const trova::EngineKit> snap = buildSnapshotLocked();
+        const auto k = lockKit();
+        std::shared_ptr<const trova::EngineKit> snap = buildSnapshotLocked (*k);
 
         // The swap happens before the kit lock is released: publishers are thereby ordered by the
         // kit lock, so a snapshot built earlier can never replace one built from a newer kit.
@@ -93,6 +93,16 @@ void TrovalinProcessor::audition (std::shared_ptr<const trova::SampleData> sampl
         auditionRetired = nullptr;
         auditionPending = std::move (player);
     }
+}
+
+void TrovalinProcessor::clearAuditionLoop()
+{
+    // The audio thread reads the flag per sample; the lock keeps the players from being handed
+    // over (and the live one retired) between finding and clearing them.
+    const juce::SpinLock::ScopedLockType sl (slotLock);
+    for (auto* player : { auditionPending.get(), auditionLive.get() })
+        if (player != nullptr)
+            player->loop.store (false);
 }
 
 void TrovalinProcessor::handOver() noexcept
@@ -139,9 +149,7 @@ void TrovalinProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     handOver();
 
     if (const int k = killCell.exchange (-1); k >= 0)
-        for (auto& v : engine.voices)
-            if (v.active && v.cell == k && v.ampStage != trova::EngineVoice::fadeStage)
-                v.startFade();
+        engine.fadeCell (k);
 
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
 

@@ -38,15 +38,15 @@ void TrovalinProcessor::queueResolve (int g)
 
 trova::Layer TrovalinProcessor::getIr() const
 {
-    const juce::ScopedLock lock (kitLock);
-    return kit.ir;
+    auto k = lockKit();
+    return k->kit.ir;
 }
 
-juce::File TrovalinProcessor::kitFolderLocked() const
+juce::File TrovalinProcessor::kitFolderLocked (const KitState& k)
 {
-    if (kitFile.isEmpty() || ! juce::File::isAbsolutePath (kitFile))
+    if (k.kitFile.isEmpty() || ! juce::File::isAbsolutePath (k.kitFile))
         return {};
-    return juce::File (kitFile).getParentDirectory();
+    return juce::File (k.kitFile).getParentDirectory();
 }
 
 bool TrovalinProcessor::resolveShouldStop (int g) const
@@ -60,17 +60,17 @@ void TrovalinProcessor::searchMissingIn (const juce::File& folder)
 {
     int g = 0;
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         if (folder.isDirectory())
         {
             const auto path = folder.getFullPathName();
             bool listed = false;
-            for (const auto& root : searchRoots)
+            for (const auto& root : k->searchRoots)
                 listed = listed || root.getFullPathName().equalsIgnoreCase (path);
             if (! listed)
-                searchRoots.add (folder);
+                k->searchRoots.add (folder);
         }
-        g = generation;
+        g = k->generation;
     }
 
     saveSettings();
@@ -93,15 +93,15 @@ void TrovalinProcessor::resolveAll (int g)
     juce::Array<juce::File> roots;
 
     {
-        const juce::ScopedLock lock (kitLock);
-        if (g != generation)
+        auto k = lockKit();
+        if (g != k->generation)
             return;
 
         std::map<juce::String, size_t, RefKeyOrder> indexOf;
 
         for (int c = 0; c < numCells; ++c)
         {
-            auto& layers = kit.cells[(size_t) c].layers;
+            auto& layers = k->kit.cells[(size_t) c].layers;
             for (int l = 0; l < (int) layers.size(); ++l)
             {
                 auto& layer = layers[(size_t) l];
@@ -116,8 +116,8 @@ void TrovalinProcessor::resolveAll (int g)
             }
         }
 
-        kitFolder = kitFolderLocked();
-        roots = searchRoots;
+        kitFolder = kitFolderLocked (*k);
+        roots = k->searchRoots;
         searching.store (! items.empty());
     }
 
@@ -153,16 +153,16 @@ void TrovalinProcessor::resolveAll (int g)
     }
 
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         searching.store (false);
 
         // Shutting down installs nothing: the processor is going away with its kit.
-        if (g != generation || jobShouldStop())
+        if (g != k->generation || jobShouldStop())
             return;
 
         for (const auto& item : items)
         {
-            auto& layers = kit.cells[(size_t) item.cell].layers;
+            auto& layers = k->kit.cells[(size_t) item.cell].layers;
             if (item.layer >= (int) layers.size())
                 continue;
 
@@ -202,14 +202,14 @@ void TrovalinProcessor::resolveIr (int g)
     juce::Array<juce::File> roots;
 
     {
-        const juce::ScopedLock lock (kitLock);
-        if (g != generation || kit.ir.sample != nullptr || kit.ir.ref.isEmpty())
+        auto k = lockKit();
+        if (g != k->generation || k->kit.ir.sample != nullptr || k->kit.ir.ref.isEmpty())
             return;
 
-        kit.ir.missing = true;
-        ref = kit.ir.ref;
-        kitFolder = kitFolderLocked();
-        roots = searchRoots;
+        k->kit.ir.missing = true;
+        ref = k->kit.ir.ref;
+        kitFolder = kitFolderLocked (*k);
+        roots = k->searchRoots;
     }
 
     if (resolveShouldStop (g))
@@ -227,25 +227,26 @@ void TrovalinProcessor::resolveIr (int g)
         renewed = refFor (file, *sample);
 
     {
-        const juce::ScopedLock lock (kitLock);
-        if (g != generation || jobShouldStop() || kit.ir.sample != nullptr || kit.ir.ref.md5 != ref.md5
-            || kit.ir.ref.path != ref.path)
+        auto k = lockKit();
+        if (g != k->generation || jobShouldStop() || k->kit.ir.sample != nullptr || k->kit.ir.ref.md5 != ref.md5
+            || k->kit.ir.ref.path != ref.path)
             return;
 
         if (sample != nullptr)
         {
-            kit.ir.sample = sample;
-            kit.ir.missing = false;
+            k->kit.ir.sample = sample;
+            k->kit.ir.missing = false;
             if (found[0].changed)
-                kit.ir.ref = renewed;
+                k->kit.ir.ref = renewed;
             else
-                kit.ir.ref.path = found[0].path;
+                k->kit.ir.ref.path = found[0].path;
             // No publication: the timer's impulse rebuild picks the sample up.
             return;
         }
 
         // The cells' decode errors of the same job may still wait to be shown: keep them, but let
         // an error push the weaker "changed" notice aside.
+        const auto& notice = k->notice;
         if (notice.isNotEmpty() && ! notice.startsWith (trova::tr ("Geändert seit dem Speichern, trotzdem geladen: ")))
             error = notice + "\n" + error;
     }
@@ -253,16 +254,16 @@ void TrovalinProcessor::resolveIr (int g)
     setError (error);
 }
 
-void TrovalinProcessor::relinkLocked (trova::SampleRef ref, const juce::File& file,
+void TrovalinProcessor::relinkLocked (KitState& k, trova::SampleRef ref, const juce::File& file,
                                       std::shared_ptr<const trova::SampleData> sample)
 {
-    relinkWith (std::move (ref), trova::makeRef (file), std::move (sample));
+    relinkWith (k, std::move (ref), trova::makeRef (file), std::move (sample));
 }
 
-void TrovalinProcessor::relinkWith (trova::SampleRef ref, const trova::SampleRef& home,
+void TrovalinProcessor::relinkWith (KitState& k, trova::SampleRef ref, const trova::SampleRef& home,
                                     std::shared_ptr<const trova::SampleData> sample)
 {
-    for (auto& cell : kit.cells)
+    for (auto& cell : k.kit.cells)
     {
         for (auto& layer : cell.layers)
         {

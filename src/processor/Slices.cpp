@@ -46,8 +46,8 @@ void TrovalinProcessor::setCellSlices (int cell, std::vector<float> slices, floa
     std::sort (slices.begin(), slices.end());
 
     {
-        const juce::ScopedLock lock (kitLock);
-        auto& c = kit.cells[(size_t) cell];
+        auto k = lockKit();
+        auto& c = k->kit.cells[(size_t) cell];
         c.slices = std::move (slices);
         c.sliceSens = sens;
         c.sliceBars = bars;
@@ -64,8 +64,8 @@ std::vector<int> TrovalinProcessor::distributeSlices (int source, int target)
         return result;
 
     {
-        const juce::ScopedLock lock (kitLock);
-        const trova::Cell src = kit.cells[(size_t) source];
+        auto k = lockKit();
+        const trova::Cell src = k->kit.cells[(size_t) source];
         if (src.layers.empty())
             return result;
 
@@ -87,13 +87,13 @@ std::vector<int> TrovalinProcessor::distributeSlices (int source, int target)
                 continue; // the slice number stays reserved
 
             const int index = (int) wide;
-            auto& c = kit.cells[(size_t) index];
+            auto& c = k->kit.cells[(size_t) index];
 
             if (! holdsSliceOf (c, layer, base))
             {
                 c = defaultKeeping (c);
                 c.params[(size_t) P::output] = src.params[(size_t) P::output];
-                std::erase_if (kit.mappings, [index] (const trova::MidiMapping& m) { return m.slot == index; });
+                std::erase_if (k->kit.mappings, [index] (const trova::MidiMapping& m) { return m.slot == index; });
             }
 
             c.name = base + " " + juce::String (i + 1).paddedLeft ('0', 2);
@@ -111,21 +111,21 @@ std::vector<int> TrovalinProcessor::distributeSlices (int source, int target)
             {
                 if (j == source || (j >= target && j < (long long) target + count))
                     continue;
-                auto& c = kit.cells[(size_t) j];
+                auto& c = k->kit.cells[(size_t) j];
                 if (holdsSliceOf (c, layer, base))
                     c = defaultKeeping (c);
             }
         }
 
-        auto& s = kit.cells[(size_t) source];
+        auto& s = k->kit.cells[(size_t) source];
         s.sliceTarget = target;
         s.sliceCount = count;
 
-        if (! result.empty() && kit.rows < trova::kMaxRows)
+        if (! result.empty() && k->kit.rows < trova::kMaxRows)
         {
             const int last = result.back();
-            while (kit.rows * kit.columns <= last && kit.rows < trova::kMaxRows)
-                ++kit.rows;
+            while (k->kit.rows * k->kit.columns <= last && k->kit.rows < trova::kMaxRows)
+                ++k->kit.rows;
         }
 
         refreshForwarding();

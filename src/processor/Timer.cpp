@@ -11,27 +11,28 @@
 #include <vector>
 
 using trova::P;
+using trova::validCell;
 
 namespace
 {
-bool validCell (int c) noexcept { return c >= 0 && c < trova::kNumCells; }
 bool validParam (int p) noexcept { return p >= 0 && p < trova::kNumParams; }
 } // namespace
 
 void TrovalinProcessor::refreshForwarding()
 {
-    const juce::ScopedLock lock (kitLock);
-    forwardControllers.store (learnMode == 1 || learnMode == 2 || ! kit.mappings.empty());
-    forwardNotes.store (learnMode == 3 || ui.midiSelect);
+    auto k = lockKit();
+    const bool learningController = k->learnMode == LearnMode::cellParam || k->learnMode == LearnMode::hostParam;
+    forwardControllers.store (learningController || ! k->kit.mappings.empty());
+    forwardNotes.store (k->learnMode == LearnMode::keys || k->ui.midiSelect);
 }
 
 void TrovalinProcessor::cancelLearn()
 {
     {
-        const juce::ScopedLock lock (kitLock);
-        learnMode = 0;
+        auto k = lockKit();
+        k->learnMode = LearnMode::none;
         // The engine keeps the previewed sound until the next publish; only the state ends here.
-        endPreviewLocked();
+        endPreviewLocked (*k);
         refreshForwarding();
     }
     broadcaster.sendChangeMessage();
@@ -39,40 +40,41 @@ void TrovalinProcessor::cancelLearn()
 
 int TrovalinProcessor::mappedHostCC (const juce::String& hostId) const
 {
-    const juce::ScopedLock lock (kitLock);
-    for (const auto& m : kit.mappings)
+    auto k = lockKit();
+    for (const auto& m : k->kit.mappings)
         if (m.slot < 0 && m.host == hostId)
             return m.cc;
     return -1;
 }
 
-void TrovalinProcessor::handleControllerLocked (const MidiEvent& e, TimerBatch& batch)
+void TrovalinProcessor::handleControllerLocked (KitState& k, const MidiEvent& e, TimerBatch& batch)
 {
-    auto& maps = kit.mappings;
+    auto& maps = k.kit.mappings;
 
-    if (learnMode == 1)
+    if (k.learnMode == LearnMode::cellParam)
     {
-        if (validParam (learnParam))
+        if (validParam (k.learnParam))
         {
-            for (int c : learnCells)
+            for (int c : k.learnCells)
             {
                 if (! validCell (c))
                     continue;
-                std::erase_if (maps, [&] (const trova::MidiMapping& m) { return m.slot == c && m.param == learnParam; });
-                maps.push_back ({ e.number, 0, c, learnParam, {} });
+                std::erase_if (maps, [&] (const trova::MidiMapping& m)
+                               { return m.slot == c && m.param == k.learnParam; });
+                maps.push_back ({ e.number, 0, c, k.learnParam, {} });
             }
         }
-        learnMode = 0;
+        k.learnMode = LearnMode::none;
         batch.notify = true;
     }
-    else if (learnMode == 2)
+    else if (k.learnMode == LearnMode::hostParam)
     {
-        if (learnHostId.isNotEmpty())
+        if (k.learnHostId.isNotEmpty())
         {
-            std::erase_if (maps, [&] (const trova::MidiMapping& m) { return m.slot < 0 && m.host == learnHostId; });
-            maps.push_back ({ e.number, 0, -1, -1, learnHostId });
+            std::erase_if (maps, [&] (const trova::MidiMapping& m) { return m.slot < 0 && m.host == k.learnHostId; });
+            maps.push_back ({ e.number, 0, -1, -1, k.learnHostId });
         }
-        learnMode = 0;
+        k.learnMode = LearnMode::none;
         batch.notify = true;
     }
 
@@ -95,39 +97,39 @@ void TrovalinProcessor::handleControllerLocked (const MidiEvent& e, TimerBatch& 
         // The knob's own travel, so the controller's middle is the knob's middle.
         const trova::ParamSpec& s = trova::spec ((P) m.param);
         const float x = juce::jlimit (s.min, s.max, trova::fromTravel (s, v));
-        kit.cells[(size_t) m.slot].params[(size_t) m.param] = x;
+        k.kit.cells[(size_t) m.slot].params[(size_t) m.param] = x;
         batch.changed = batch.notify = true;
     }
 }
 
-void TrovalinProcessor::handleNoteLocked (const MidiEvent& e, TimerBatch& batch)
+void TrovalinProcessor::handleNoteLocked (KitState& k, const MidiEvent& e, TimerBatch& batch)
 {
-    const int k = e.number;
+    const int key = e.number;
 
-    if (learnMode == 3)
+    if (k.learnMode == LearnMode::keys)
     {
-        for (size_t i = 0; i < learnCells.size(); ++i)
+        for (size_t i = 0; i < k.learnCells.size(); ++i)
         {
-            const int c = learnCells[i];
+            const int c = k.learnCells[i];
             if (! validCell (c))
                 continue;
-            const int n = k + (int) i * (int) learnKeyStep;
-            auto& cell = kit.cells[(size_t) c];
+            const int n = key + (int) i * (int) k.learnKeyStep;
+            auto& cell = k.kit.cells[(size_t) c];
             cell.keyLow = cell.keyHigh = n < 128 ? n : -1;
         }
-        learnMode = 0;
+        k.learnMode = LearnMode::none;
         batch.changed = batch.notify = true;
         return;
     }
 
-    if (! ui.midiSelect)
+    if (! k.ui.midiSelect)
         return;
 
     int firstMatch = -1;
     for (int c = 0; c < numCells; ++c)
     {
-        const auto& cell = kit.cells[(size_t) c];
-        if (cell.keyLow < 0 || k < cell.keyLow || k > std::max (cell.keyHigh, cell.keyLow))
+        const auto& cell = k.kit.cells[(size_t) c];
+        if (cell.keyLow < 0 || key < cell.keyLow || key > std::max (cell.keyHigh, cell.keyLow))
             continue;
 
         // A cell that can sound wins over an empty one that happens to share the key.
@@ -164,14 +166,14 @@ void TrovalinProcessor::drainLearnQueue()
 
     TimerBatch batch;
     {
-        const juce::ScopedLock lock (kitLock);
+        auto k = lockKit();
         for (int i = 0; i < count; ++i)
         {
             const MidiEvent& e = events[(size_t) i];
             if (e.isNote != 0)
-                handleNoteLocked (e, batch);
+                handleNoteLocked (*k, e, batch);
             else
-                handleControllerLocked (e, batch);
+                handleControllerLocked (*k, e, batch);
         }
         refreshForwarding();
     }

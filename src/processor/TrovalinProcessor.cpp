@@ -138,17 +138,28 @@ juce::AudioProcessorEditor* TrovalinProcessor::createEditor()
 
 trova::Cell TrovalinProcessor::getCell (int index) const
 {
-    const juce::ScopedLock lock (kitLock);
-    return kit.cells[(size_t) juce::jlimit (0, numCells - 1, index)];
+    const auto k = lockKit();
+    return k->kit.cells[(size_t) juce::jlimit (0, numCells - 1, index)];
 }
 
 void TrovalinProcessor::setError (const juce::String& text)
 {
     {
-        const juce::ScopedLock lock (kitLock);
-        notice = text;
+        auto k = lockKit();
+        k->notice = text;
     }
     broadcaster.sendChangeMessage();
+}
+
+TrovalinProcessor::ReadOuts TrovalinProcessor::readOuts() const noexcept
+{
+    return { engine.playheads, engine.hitCounts, engine.compGr,
+             engine.limiterGr, engine.limiterActive, engine.masterValues };
+}
+
+float TrovalinProcessor::takeLimiterGr() noexcept
+{
+    return engine.limiterGr.exchange (0.0f);
 }
 
 void TrovalinProcessor::updateLatency()

@@ -15,12 +15,17 @@
 #include <optional>
 #include <vector>
 
+namespace trova::test
+{
+struct ProcessorAccess; // defined by the tests only: the internals no view gets
+}
+
 /** The plug-in processor: owns the kit, the engine, the host parameters, the sample cache and all
     state shared between the editor, the worker threads and the audio thread.
 
-    Its members are public on purpose: the editor and the panels take `kitLock` themselves for the
-    compound actions, read the learn state and the notice, and call `publish`. Members marked "kit
-    lock" are touched only with `kitLock` held; the six hand-over slots only under `slotLock`. */
+    Views reach what the kit lock guards only through the guard of `lockKit()` (for short reads and
+    the compound edits), call the editing operations, and read the engine through `readOuts()`.
+    Only `parameters`, `keyboardState` and `broadcaster`, which views attach to, are open. */
 class TrovalinProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -93,6 +98,91 @@ public:
         void render (float* left, float* right, int n) noexcept;
     };
 
+    /** The MIDI learn modes; the numbers are those of the learn state the views set. */
+    enum class LearnMode : int
+    {
+        none = 0,
+        cellParam = 1, // a controller for a cell parameter of `learnCells`
+        hostParam = 2, // a controller for the host parameter `learnHostId`
+        keys = 3       // key ranges of `learnCells` from the next note
+    };
+
+    /** Everything the kit lock guards. Reached only through a guard of `lockKit()`. */
+    struct KitState
+    {
+        trova::Kit kit;
+        juce::String kitFile;                // full path; empty for a kit never loaded or saved
+        int generation = 0;                  // raised by every whole-kit replacement
+        juce::Array<juce::File> searchRoots; // settings mirror
+        juce::StringArray hiddenPlaces;      // settings mirror
+        bool previewInContext = true;        // settings mirror
+        bool previewLoop = false;            // settings mirror
+        juce::String notice;                 // the pending notice; the editor takes it once
+        UiState ui;
+
+        // Preview (Preview.cpp)
+        int previewCell = -1;
+        int previewRequest = 0;
+        std::shared_ptr<const trova::SampleData> previewSample;
+        std::optional<trova::Cell> previewContent;
+        bool previewWithCellParams = true;
+        bool playOnSelect = true;
+        int lastPreviewCell = -1;
+        int previewStops = 0; // counts stopPreview calls, so a job started before one stays silent
+
+        // MIDI learn (Timer.cpp); after changing the mode call refreshForwarding.
+        LearnMode learnMode = LearnMode::none;
+        std::vector<int> learnCells;
+        std::uint8_t learnKeyStep = 0; // 1: keys rise from cell to cell
+        int learnParam = (int) trova::P::unbound;
+        juce::String learnHostId;
+    };
+
+    /** Holds the (recursive) kit lock for its lifetime and gives its state; neither copied nor
+        moved. `->` and `*` work on a named guard only: on a temporary the lock would end with the
+        statement while a reference taken from it lives on. A const guard gives the state const
+        (`const auto k = processor.lockKit();` for a reader). Never hold one while calling back
+        into the editor or sending a change message. */
+    template <class State>
+    class [[nodiscard]] KitGuardOf
+    {
+    public:
+        ~KitGuardOf() { lock.exit(); }
+        KitGuardOf (const KitGuardOf&) = delete;
+        KitGuardOf& operator= (const KitGuardOf&) = delete;
+
+        State* operator->() & noexcept { return &state; }
+        State& operator*() & noexcept { return state; }
+        const State* operator->() const& noexcept { return &state; }
+        const State& operator*() const& noexcept { return state; }
+        State* operator->() && = delete;
+        State& operator*() && = delete;
+        const State* operator->() const&& = delete;
+        const State& operator*() const&& = delete;
+
+    private:
+        friend class TrovalinProcessor;
+        KitGuardOf (const juce::CriticalSection& l, State& s) noexcept : lock (l), state (s) { lock.enter(); }
+
+        const juce::CriticalSection& lock;
+        State& state;
+    };
+
+    using KitGuard = KitGuardOf<KitState>;
+    using ConstKitGuard = KitGuardOf<const KitState>;
+
+    /** The engine's read-outs for the meters and flashes: written by the audio thread, read by
+        the views at any time without a lock. */
+    struct ReadOuts
+    {
+        const std::array<std::atomic<float>, numCells>& playheads;
+        const std::array<std::atomic<int>, numCells>& hitCounts;
+        const std::array<std::atomic<float>, numCells>& compGr;
+        const std::atomic<float>& limiterGr;
+        const std::atomic<bool>& limiterActive;
+        const std::array<std::atomic<float>, numHostParams>& masterValues;
+    };
+
     TrovalinProcessor();
     ~TrovalinProcessor() override;
 
@@ -122,6 +212,13 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
 
+    // --- the kit lock ---
+    /** The kit-lock state with the lock held: `auto k = processor.lockKit(); k->kit.cells[i] ...`.
+        Publish and send change messages after the guard is gone. Any thread but the audio thread. */
+    KitGuard lockKit() noexcept { return KitGuard (kitLock, kitState); }
+    /** The same for readers of a const processor. */
+    ConstKitGuard lockKit() const noexcept { return ConstKitGuard (kitLock, kitState); }
+
     // --- services ---
     /** A copy of cell `index` (clamped to 0..127), taken under the kit lock. */
     trova::Cell getCell (int index) const;
@@ -134,6 +231,20 @@ public:
 
     /** Plays `sample` from `start` to `end` (fractions) straight into Main; a null sample stops. */
     void audition (std::shared_ptr<const trova::SampleData> sample, float start, float end, bool loop);
+    /** Lets the playing audition (and one not yet handed over) end at its end instead of looping:
+        the browser's Loop turned off. */
+    void clearAuditionLoop();
+
+    /** The engine's meter read-outs. */
+    ReadOuts readOuts() const noexcept;
+    /** The limiter's gain reduction in dB since the last call: read and reset to 0 in one step. */
+    float takeLimiterGr() noexcept;
+    /** The cell a MIDI note chose since the last call (-1 none), taken in one step. */
+    int takeMidiSelectedCell() noexcept { return midiSelectedCell.exchange (-1); }
+    /** Jobs queued or running on either pool (the status line's "loading"). */
+    int busyJobs() const noexcept { return busy.load(); }
+    /** True while the missing-sample search runs. */
+    bool isSearching() const noexcept { return searching.load(); }
 
     // Settings file (ProcessorSettings.cpp)
     void saveSettings();
@@ -193,71 +304,25 @@ public:
     void resolveIr (int g);
     /** A copy of the impulse-response layer. */
     trova::Layer getIr() const;
-    /** Kit lock held: every unloaded layer of the cells referring to the sample of `ref` (same
-        digest, or same file name in any letter case) gets `file` and `sample`. Hashes `file`. */
-    void relinkLocked (trova::SampleRef ref, const juce::File& file, std::shared_ptr<const trova::SampleData> sample);
+    /** With the guard's state: every unloaded layer of the cells referring to the sample of `ref`
+        (same digest, or same file name in any letter case) gets `file` and `sample`. Hashes `file`. */
+    void relinkLocked (KitState& k, trova::SampleRef ref, const juce::File& file,
+                       std::shared_ptr<const trova::SampleData> sample);
     // ---- end jobs ----
 
-    // --- members, in construction order ---
+    // --- members the views attach to ---
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
     juce::ChangeBroadcaster broadcaster;
-    trova::Engine engine;
-    juce::CriticalSection kitLock;
-    trova::Kit kit;                              // kit lock
-    juce::String kitFile;                        // kit lock
-    int generation = 0;                          // kit lock
-    juce::Array<juce::File> searchRoots;         // kit lock
-    juce::StringArray hiddenPlaces;              // kit lock
-    bool previewInContext = true;                // kit lock
-    bool previewLoop = false;                    // kit lock
-    juce::String notice;                         // kit lock
-    UiState ui;                                  // kit lock
-    trova::SampleCache cache;
-    // The two worker pools ("Trovalin Samples", "Trovalin Suche") are declared last, below, so
-    // that they are destroyed first and no job outlives the members it uses.
-    std::atomic<bool> searching { false };
-    std::atomic<bool> shuttingDown { false };
-    std::atomic<int> busy { 0 };
-    int maxSubBlock = minSubBlock;
-    juce::MidiBuffer pieceMidi;                  // audio thread: reused for pieces of long host blocks
-    std::array<std::uint32_t, learnQueueSize> learnQueue {};
-    juce::AbstractFifo learnFifo { learnQueueSize };
-    std::atomic<bool> forwardControllers { false };
-    std::atomic<bool> forwardNotes { false };
-    std::atomic<int> midiSelectedCell { -1 };
-    int previewCell = -1;                        // kit lock
-    int previewRequest = 0;                      // kit lock
-    std::shared_ptr<const trova::SampleData> previewSample; // kit lock
-    std::optional<trova::Cell> previewContent;   // kit lock
-    bool previewWithCellParams = true;           // kit lock
-    bool playOnSelect = true;                    // kit lock
-    std::atomic<int> previewNote { -1 };
-    std::atomic<int> killCell { -1 };
-    int lastPreviewCell = -1;                    // kit lock
-    std::atomic<std::uint32_t> previewNoteOffAt { 0 };
-    int learnMode = 0;                           // kit lock
-    std::vector<int> learnCells;                 // kit lock
-    std::uint8_t learnKeyStep = 0;               // kit lock
-    int learnParam = (int) trova::P::unbound;    // kit lock
-    juce::String learnHostId;                    // kit lock
-    std::shared_ptr<Audition> auditionPending, auditionLive, auditionRetired; // slotLock
-    std::atomic<double> deviceRate { 48000.0 };
-    juce::SpinLock slotLock;
-    std::shared_ptr<const trova::EngineKit> kitPending, kitLive, kitRetired;  // slotLock
-    std::array<std::atomic<float>*, numHostParams> hostValues {};
 
     // ---- timer ----
-    /** The 50 Hz tick (public so that tests can drive it): learn queue, controller mappings,
-        retired convolvers, impulse rebuild, latency, preview note-off. Message thread. */
-    void timerCallback() override;
     /** Ends any MIDI learn and an in-cell preview; recomputes forwarding; change message. */
     void cancelLearn();
     /** The controller of the first host mapping of `hostId`, or -1. */
     int mappedHostCC (const juce::String& hostId) const;
     /** Recomputes `forwardControllers` and `forwardNotes` from the learn mode, the kit's mappings and
         `ui.midiSelect`. Takes the kit lock (recursive): call it after any change of these, with or
-        without the lock held. */
+        without a guard held. */
     void refreshForwarding();
     /** Queues an impulse rebuild on the sample pool when the IR sample or irLen, irSize, irReverse
         changed since the last one, unless one is still running. Message thread. */
@@ -272,12 +337,6 @@ public:
     void setCellSlices (int cell, std::vector<float> slices, float sens, int bars, int grid);
     /** Spreads the slices of `source` over the cells from `target` on; returns the filled cells. */
     std::vector<int> distributeSlices (int source, int target);
-
-    std::weak_ptr<const trova::SampleData> irSource; // the last queued rebuild's sample; message thread
-    float irBuiltLen = -1.0f, irBuiltSize = -1.0f;    // -1: it had no sample
-    bool irBuiltReverse = false;
-    std::atomic<bool> irBuilding { false };           // set by the timer, cleared by the job
-    std::atomic<int> irRebuilds { 0 };                // rebuilds queued so far
     // ---- end timer ----
 
     // ---- files ----
@@ -295,7 +354,7 @@ public:
     static std::optional<trova::Cell> readCellPreset (const juce::File& file, juce::String& error);
     bool loadCellPreset (int cell, const juce::File& file, juce::String& error);
     void loadKit (const juce::File& file);
-    /** The new kit's processor side, under the kit lock (taken here; the caller may hold it):
+    /** The new kit's processor side, under the kit lock (taken here; the caller may hold a guard):
         master modulation and impulse response stay. Neither publishes nor notifies. */
     void replaceWithNewKit();
     /** replaceWithNewKit, then publish and the change message. */
@@ -310,19 +369,21 @@ public:
     void clearPreview();
     /** Releases the preview note when its time has come; called by the 50 Hz timer. */
     void previewTick();
-    /** Ends the in-context preview (cell, sample, content). The caller holds the kit lock. */
-    void endPreviewLocked();
+    /** Ends the in-context preview (cell, sample, content) in the guard's state. */
+    static void endPreviewLocked (KitState& k);
 
     // Host and editor state (HostState.cpp)
     UiState getUiState() const;
     void setUiState (const UiState& state);
-
-    int previewStops = 0; // kit lock: counts stopPreview calls, so a job started before one stays silent
     // ---- end files ----
 
-    // (the worker pools samplePool and searchPool are declared at the very end of the class)
-
 private:
+    friend struct trova::test::ProcessorAccess;
+
+    /** The 50 Hz tick: learn queue, controller mappings, retired convolvers, impulse rebuild,
+        latency, preview note-off. Message thread. */
+    void timerCallback() override;
+
     // ---- timer ----
     struct TimerBatch
     {
@@ -331,19 +392,19 @@ private:
         std::vector<std::pair<juce::String, float>> hostValues; // set after the kit lock is released
     };
     void drainLearnQueue();
-    void handleControllerLocked (const MidiEvent& e, TimerBatch& batch);
-    void handleNoteLocked (const MidiEvent& e, TimerBatch& batch);
+    void handleControllerLocked (KitState& k, const MidiEvent& e, TimerBatch& batch);
+    void handleNoteLocked (KitState& k, const MidiEvent& e, TimerBatch& batch);
     bool sameIrSource (const std::shared_ptr<const trova::SampleData>& sample) const noexcept;
     // ---- end timer ----
     // ---- files ----
-    void removeCellMappingsLocked (int cell);
+    static void removeCellMappingsLocked (KitState& k, int cell);
     bool previewOutdated (int number) const;
     void findPresetSamples (trova::Cell& cell, int number, juce::String& error);
     void previewJob (int cell, const juce::File& file, int number, int stops);
     // ---- end files ----
     void readSettings();
     void updateLatency();
-    std::shared_ptr<trova::EngineKit> buildSnapshotLocked() const;
+    static std::shared_ptr<trova::EngineKit> buildSnapshotLocked (const KitState& k);
     void handOver() noexcept;
 
     // ---- jobs ----
@@ -351,18 +412,50 @@ private:
     void queueCounted (juce::ThreadPool& pool, std::function<void()> fn);
     int currentGeneration() const;
     bool resolveShouldStop (int g) const;
-    juce::File kitFolderLocked() const;
+    static juce::File kitFolderLocked (const KitState& k);
     std::shared_ptr<const trova::SampleData> decodeForJob (const juce::File& file, trova::SampleRef& ref);
     void sampleJob (int cell, const juce::File& file, int g);
     void layerJob (int cell, int layer, const juce::File& file, int g);
     void irJob (const juce::File& file, int g, const trova::SampleRef& slotBefore);
-    void relinkWith (trova::SampleRef ref, const trova::SampleRef& home, std::shared_ptr<const trova::SampleData> sample);
+    static void relinkWith (KitState& k, trova::SampleRef ref, const trova::SampleRef& home,
+                            std::shared_ptr<const trova::SampleData> sample);
     static trova::SampleRef refFor (const juce::File& file, const trova::SampleData& sample);
     // ---- end jobs ----
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovalinProcessor)
+    // --- members, in construction order (the three above come first) ---
+    trova::Engine engine;
+    juce::CriticalSection kitLock;
+    KitState kitState;                           // kit lock
+    trova::SampleCache cache;
+    // The two worker pools ("Trovalin Samples", "Trovalin Suche") are declared last, below, so
+    // that they are destroyed first and no job outlives the members it uses.
+    std::atomic<bool> searching { false };
+    std::atomic<bool> shuttingDown { false };
+    std::atomic<int> busy { 0 };
+    int maxSubBlock = minSubBlock;
+    juce::MidiBuffer pieceMidi;                  // audio thread: reused for pieces of long host blocks
+    std::array<std::uint32_t, learnQueueSize> learnQueue {};
+    juce::AbstractFifo learnFifo { learnQueueSize };
+    std::atomic<bool> forwardControllers { false };
+    std::atomic<bool> forwardNotes { false };
+    std::atomic<int> midiSelectedCell { -1 };
+    std::atomic<int> previewNote { -1 };
+    std::atomic<int> killCell { -1 };
+    std::atomic<std::uint32_t> previewNoteOffAt { 0 };
+    std::shared_ptr<Audition> auditionPending, auditionLive, auditionRetired; // slotLock
+    std::atomic<double> deviceRate { 48000.0 };
+    juce::SpinLock slotLock;
+    std::shared_ptr<const trova::EngineKit> kitPending, kitLive, kitRetired;  // slotLock
+    std::array<std::atomic<float>*, numHostParams> hostValues {};
 
-public:
+    // ---- timer: the impulse rebuild's bookkeeping ----
+    std::weak_ptr<const trova::SampleData> irSource; // the last queued rebuild's sample; message thread
+    float irBuiltLen = -1.0f, irBuiltSize = -1.0f;    // -1: it had no sample
+    bool irBuiltReverse = false;
+    std::atomic<bool> irBuilding { false };           // set by the timer, cleared by the job
+    std::atomic<int> irRebuilds { 0 };                // rebuilds queued so far
+    // ---- end timer ----
+
     // ---- jobs: worker pools ----
     // Declared last so that they are destroyed first: no job outlives a member it touches.
     /** A one-thread pool whose thread carries its own name. */
@@ -373,4 +466,6 @@ public:
     WorkerPool samplePool { "Trovalin Samples" };
     WorkerPool searchPool { "Trovalin Suche" };
     // ---- end jobs: worker pools ----
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovalinProcessor)
 };

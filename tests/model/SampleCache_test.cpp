@@ -10,11 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <latch>
 #include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -327,6 +331,79 @@ TEST (SampleCache, RefusedFilesNameTheReasonAndLeaveNoEntry)
     ASSERT_NE (exact, nullptr) << error;
     EXPECT_EQ (exact->buffer.getNumSamples(), 600000);
     EXPECT_EQ (cache.size(), 1u);
+}
+
+// A compressed file may honestly claim ten minutes at a high rate; when its buffer cannot be had,
+// the notice says so instead of calling a good file unreadable. Run in a child process whose
+// address space is capped, so the allocation fails without touching the machine's memory.
+TEST (SampleCache, AFailedAllocationIsReportedAsOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+#else
+    TempDir tmp;
+    const auto file = tmp.file ("long.flac");
+    ASSERT_TRUE (trova::test::writeFlac (file, trova::test::toneBuffer (2, 4096, 44100.0), 44100.0, 16));
+
+    // STREAMINFO (bytes 18..25): 20 bits rate, 3 bits channels - 1, 5 bits bits - 1, 36 bits frames.
+    // 192 kHz for 599 s: 115 million stereo frames, about 920 MB of floats.
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        ASSERT_GT (bytes.getSize(), 42u);
+        auto* b = static_cast<std::uint8_t*> (bytes.getData());
+        ASSERT_EQ (std::memcmp (b, "fLaC", 4), 0);
+        std::uint64_t v = 0;
+        for (int i = 18; i < 26; ++i)
+            v = (v << 8) | b[i];
+        const std::uint64_t rate = 192000, frames = 599ull * rate;
+        v = (rate << 44) | (v & (0xffull << 36)) | frames;
+        for (int i = 25; i >= 18; --i, v >>= 8)
+            b[i] = (std::uint8_t) (v & 0xff);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (trova::formats().createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->lengthInSamples, 599 * 192000) << "the claim reaches the cache";
+    }
+
+    const auto expected = (trova::tr ("Nicht genug Speicher: ") + "long.flac").toStdString();
+    std::fflush (nullptr);
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        long pages = 0;
+        if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose (statm);
+        }
+        const rlim_t cap = (rlim_t) pages * (rlim_t) sysconf (_SC_PAGESIZE) + (rlim_t) 256 * 1024 * 1024;
+        const rlimit limit { cap, cap };
+        if (pages <= 0 || setrlimit (RLIMIT_AS, &limit) != 0)
+            _exit (4);
+
+        SampleCache cache;
+        juce::String error;
+        const auto sample = cache.get (file, error);
+        if (sample != nullptr)
+            _exit (2);
+        if (error.toStdString() != expected)
+        {
+            std::fprintf (stderr, "error text: %s\n", error.toRawUTF8());
+            _exit (3);
+        }
+        _exit (cache.size() == 0 ? 0 : 5);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "2: decoded anyway, 3: another notice, 4: no cap, 5: an entry stayed";
+#endif
 }
 
 // A header may claim more than the file holds; an uncompressed file is

@@ -20,14 +20,14 @@ float valueAt (P p, float t) { return trova::fromTravel (trova::spec (p), t); }
 
 float param (TrovalinProcessor& proc, int cell, P p)
 {
-    const juce::ScopedLock l (proc.kitLock);
-    return proc.kit.cells[(size_t) cell][p];
+    auto k = proc.lockKit();
+    return k->kit.cells[(size_t) cell][p];
 }
 
 void setParam (TrovalinProcessor& proc, int cell, P p, float v)
 {
-    const juce::ScopedLock l (proc.kitLock);
-    proc.kit.cells[(size_t) cell][p] = v;
+    auto k = proc.lockKit();
+    k->kit.cells[(size_t) cell][p] = v;
 }
 } // namespace
 
@@ -102,8 +102,8 @@ TEST (EditOps, OperationsOnCellsIgnoreIndicesOutsideTheKit)
     TrovalinProcessor p;
     trova::Kit reference;
     {
-        const juce::ScopedLock l (p.kitLock);
-        reference = p.kit;
+        auto k = p.lockKit();
+        reference = k->kit;
     }
     trova::ModSlot slot;
     slot.source = 2;
@@ -124,8 +124,8 @@ TEST (EditOps, OperationsOnCellsIgnoreIndicesOutsideTheKit)
     p.setMasterMod (8, slot);
     p.setMasterMod (-1, slot);
 
-    const juce::ScopedLock l (p.kitLock);
-    const auto xml = p.kit.toXml();
+    auto k = p.lockKit();
+    const auto xml = k->kit.toXml();
     EXPECT_TRUE (xml->isEquivalentTo (reference.toXml().get(), false)) << "nothing in the kit changed";
 }
 
@@ -148,8 +148,8 @@ TEST (EditOps, CellFieldOperations)
     }
 
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.cells[8].name = "Kick";
+        auto k = p.lockKit();
+        k->kit.cells[8].name = "Kick";
     }
     p.setCellSource ({ 7, 8 }, trova::Source::synth);
     EXPECT_EQ (p.getCell (7).name, "Synth");
@@ -194,16 +194,16 @@ TEST (EditOps, DisplayOnlyEditsSkipThePublication)
     p.setGrid (0, 40);
     p.setShowSampleNames (true);
     {
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.kit.rows, 1);
-        EXPECT_EQ (p.kit.columns, 16);
-        EXPECT_TRUE (p.kit.showSampleNames);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->kit.rows, 1);
+        EXPECT_EQ (k->kit.columns, 16);
+        EXPECT_TRUE (k->kit.showSampleNames);
     }
     p.setGrid (9, 0);
     {
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.kit.rows, 8);
-        EXPECT_EQ (p.kit.columns, 1);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->kit.rows, 8);
+        EXPECT_EQ (k->kit.columns, 1);
     }
 
     EXPECT_EQ (pendingSnapshot (p), before);
@@ -217,8 +217,8 @@ TEST (EditOps, SetMasterModPublishesOnlyAChange)
 
     trova::ModSlot slot;
     {
-        const juce::ScopedLock l (p.kitLock);
-        slot = p.kit.masterMods[2];
+        auto k = p.lockKit();
+        slot = k->kit.masterMods[2];
     }
     const auto before = pendingSnapshot (p);
     p.setMasterMod (2, slot);
@@ -264,8 +264,8 @@ TEST (EditOps, ModSlotsAreStoredWithinTheirRanges)
         p.setCellMod ({ 2 }, 1, c.in);
         p.setMasterMod (1, c.in);
         EXPECT_EQ (p.getCell (2).mods[1], c.cell) << c.in.source << " " << c.in.cc << " " << c.in.amount;
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.kit.masterMods[1], c.master) << c.in.source << " " << c.in.cc << " " << c.in.amount;
+        auto k = p.lockKit();
+        EXPECT_EQ (k->kit.masterMods[1], c.master) << c.in.source << " " << c.in.cc << " " << c.in.amount;
     }
 
     // Equal once clamped: an out-of-range copy of the stored slot changes nothing.

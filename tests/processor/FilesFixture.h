@@ -27,7 +27,7 @@ inline Layer loadedLayer (TrovalinProcessor& p, const juce::File& file)
 {
     Layer layer;
     juce::String error;
-    layer.sample = p.cache.get (file, error);
+    layer.sample = ProcessorAccess::cache (p).get (file, error);
     EXPECT_NE (layer.sample, nullptr) << error;
     layer.ref = makeRef (file);
     return layer;

@@ -52,8 +52,8 @@ TEST (HostMetadata, TheOneProgramIsNamedAfterTheProduct)
     p.changeProgramName (0, "Anders");
     p.setCurrentProgram (0);
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.kit.name = "Breaks";
+        auto k = p.lockKit();
+        k->kit.name = "Breaks";
     }
     EXPECT_EQ (p.getProgramName (0), "Trovalin");
     EXPECT_EQ (p.getCurrentProgram(), 0);
@@ -131,10 +131,10 @@ TEST (HostMetadata, AStateOfTheEarlierVersionRestoresEveryParameter)
         EXPECT_NEAR (range.convertFrom0to1 (param->getValue()), stored, tolerance) << id;
         EXPECT_GT (std::abs (range.convertFrom0to1 (param->getDefaultValue()) - stored), tolerance)
             << id << ": the fixture must hold a value away from the default";
-        EXPECT_NEAR (p.hostValues[(size_t) trova::masterFromKey (id)]->load(), stored, tolerance) << id << " as the engine reads it";
+        EXPECT_NEAR (trova::test::ProcessorAccess::hostValues (p)[(size_t) trova::masterFromKey (id)]->load(), stored, tolerance) << id << " as the engine reads it";
     }
     EXPECT_EQ ((int) seen.size(), trova::kNumMasterParams);
 
-    const juce::ScopedLock lock (p.kitLock);
-    EXPECT_EQ (p.kit.name, "Vorher");
+    const auto k = p.lockKit();
+    EXPECT_EQ (k->kit.name, "Vorher");
 }

@@ -11,6 +11,7 @@
 using trova::test::ChangeCounter;
 using trova::test::drain;
 using trova::test::loadedLayer;
+using trova::test::ProcessorAccess;
 using trova::test::TempDir;
 using trova::test::writeTone;
 
@@ -64,15 +65,15 @@ TEST (HostState, RoundTripIntoAFreshProcessor)
     {
         TrovalinProcessor p;
         {
-            const juce::ScopedLock l (p.kitLock);
-            p.kit.cells[0].layers = { loadedLayer (p, writeTone (tmp.file ("Kit Samples/kick.wav"), 0.3f)) };
-            p.kit.cells[7].name = juce::String::fromUTF8 ("Grün");
-            p.kit.cells[7].keyLow = 70;
-            p.kit.cells[7].keyHigh = 72;
-            p.kit.mappings.push_back ({ 7, 0, 7, 1, {} });
-            p.kit.ir = loadedLayer (p, writeTone (tmp.file ("Kit Samples/room.wav"), 0.2f));
-            p.kit.ir.ref.md5.clear(); // as an older file would have it
-            p.kitFile = tmp.file ("Kit.trova").getFullPathName();
+            auto k = p.lockKit();
+            k->kit.cells[0].layers = { loadedLayer (p, writeTone (tmp.file ("Kit Samples/kick.wav"), 0.3f)) };
+            k->kit.cells[7].name = juce::String::fromUTF8 ("Grün");
+            k->kit.cells[7].keyLow = 70;
+            k->kit.cells[7].keyHigh = 72;
+            k->kit.mappings.push_back ({ 7, 0, 7, 1, {} });
+            k->kit.ir = loadedLayer (p, writeTone (tmp.file ("Kit Samples/room.wav"), 0.2f));
+            k->kit.ir.ref.md5.clear(); // as an older file would have it
+            k->kitFile = tmp.file ("Kit.trova").getFullPathName();
         }
         p.parameters.getParameter ("volume")->setValueNotifyingHost (0.25f);
         p.parameters.getParameter ("limiter")->setValueNotifyingHost (1.0f);
@@ -106,27 +107,27 @@ TEST (HostState, RoundTripIntoAFreshProcessor)
 
     TrovalinProcessor q;
     restore (q, saved);
-    drain (q.searchPool);
+    drain (ProcessorAccess::searchPool (q));
     EXPECT_EQ (xmlTextOf (stateOf (q)), firstXml);
 
     const auto ui = q.getUiState();
     EXPECT_EQ (ui.selection, (std::vector<int> { 7, 3, 9 }));
     EXPECT_TRUE (ui.midiSelect);
-    EXPECT_TRUE (q.forwardNotes.load());
-    EXPECT_TRUE (q.forwardControllers.load()) << "the kit has a mapping";
-    const juce::ScopedLock l (q.kitLock);
-    ASSERT_NE (q.kit.cells[0].layers.front().sample, nullptr) << "decoded by the resolve job";
-    EXPECT_NE (q.kit.ir.sample, nullptr);
-    EXPECT_EQ (q.generation, 1);
+    EXPECT_TRUE (ProcessorAccess::forwardNotes (q).load());
+    EXPECT_TRUE (ProcessorAccess::forwardControllers (q).load()) << "the kit has a mapping";
+    auto kQ = q.lockKit();
+    ASSERT_NE (kQ->kit.cells[0].layers.front().sample, nullptr) << "decoded by the resolve job";
+    EXPECT_NE (kQ->kit.ir.sample, nullptr);
+    EXPECT_EQ (kQ->generation, 1);
 }
 
 TEST (HostState, GarbageLeavesEverythingAsItWas)
 {
     TrovalinProcessor p;
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.cells[2].name = "mine";
-        p.kitFile = "/some/kit.trova";
+        auto k = p.lockKit();
+        k->kit.cells[2].name = "mine";
+        k->kitFile = "/some/kit.trova";
     }
     p.parameters.getParameter ("volume")->setValueNotifyingHost (0.3f);
     TrovalinProcessor::UiState ui;
@@ -176,8 +177,8 @@ TEST (HostState, GarbageLeavesEverythingAsItWas)
         SCOPED_TRACE (c.name);
         p.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_EQ (xmlTextOf (stateOf (p)), before);
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.generation, 0);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->generation, 0);
     }
     p.setStateInformation (nullptr, 100);
     EXPECT_EQ (xmlTextOf (stateOf (p)), before);
@@ -199,7 +200,7 @@ TEST (HostState, ParameterValuesThatAreNoNumbersAreLeftOut)
     restore (p, blockAround (text));
     EXPECT_EQ (volume->getValue(), volumeBefore);
     EXPECT_TRUE (std::isfinite (time->getValue()));
-    EXPECT_TRUE (std::isfinite (p.hostValues[0]->load()));
+    EXPECT_TRUE (std::isfinite (ProcessorAccess::hostValues (p)[0]->load()));
     EXPECT_EQ (p.parameters.getParameter ("limiter")->getValue(), 1.0f) << "the valid entry is taken";
 }
 
@@ -245,36 +246,36 @@ TEST (HostState, RestoringEndsLearnAndPreviewAndReplacesTheKit)
 {
     TrovalinProcessor p;
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.learnMode = 1;
-        p.previewCell = 4;
-        p.previewContent = trova::Cell();
-        p.kit.cells[4].name = "old";
-        p.kit.mappings.push_back ({ 3, 0, 1, 1, {} });
+        auto k = p.lockKit();
+        k->learnMode = TrovalinProcessor::LearnMode::cellParam;
+        k->previewCell = 4;
+        k->previewContent = trova::Cell();
+        k->kit.cells[4].name = "old";
+        k->kit.mappings.push_back ({ 3, 0, 1, 1, {} });
         p.refreshForwarding();
     }
-    ASSERT_TRUE (p.forwardControllers.load());
+    ASSERT_TRUE (ProcessorAccess::forwardControllers (p).load());
 
     ChangeCounter changes (p.broadcaster);
     // No kit element: a new default kit; a relative kit file: none.
     restore (p, blockAround ("<?xml version=\"1.0\"?><TrovalinState kitFile=\"rel/kit.trova\"/>"));
-    drain (p.searchPool);
+    drain (ProcessorAccess::searchPool (p));
     {
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.learnMode, 0);
-        EXPECT_EQ (p.previewCell, -1);
-        EXPECT_FALSE (p.previewContent.has_value());
-        EXPECT_TRUE (p.kit.cells[4].name.isEmpty());
-        EXPECT_TRUE (p.kit.mappings.empty());
-        EXPECT_TRUE (p.kitFile.isEmpty());
-        EXPECT_EQ (p.generation, 1);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->learnMode, TrovalinProcessor::LearnMode::none);
+        EXPECT_EQ (k->previewCell, -1);
+        EXPECT_FALSE (k->previewContent.has_value());
+        EXPECT_TRUE (k->kit.cells[4].name.isEmpty());
+        EXPECT_TRUE (k->kit.mappings.empty());
+        EXPECT_TRUE (k->kitFile.isEmpty());
+        EXPECT_EQ (k->generation, 1);
     }
-    EXPECT_FALSE (p.forwardControllers.load());
+    EXPECT_FALSE (ProcessorAccess::forwardControllers (p).load());
     EXPECT_GE (changes.take(), 1);
 
     restore (p, blockAround ("<?xml version=\"1.0\"?><TrovalinState kitFile=\"~/kits/a.trova\"/>"));
-    const juce::ScopedLock l (p.kitLock);
-    EXPECT_EQ (p.kitFile, juce::File ("~/kits/a.trova").getFullPathName());
+    auto k = p.lockKit();
+    EXPECT_EQ (k->kitFile, juce::File ("~/kits/a.trova").getFullPathName());
 }
 
 TEST (HostState, SafeXmlChecks)

@@ -12,6 +12,7 @@
 using trova::MP;
 using trova::test::drain;
 using trova::test::Gate;
+using trova::test::ProcessorAccess;
 
 namespace
 {
@@ -52,18 +53,18 @@ double fadeWeight (int i, int f)
 
 void setHost (TrovalinProcessor& p, MP m, float raw)
 {
-    p.hostValues[(size_t) m]->store (raw);
+    ProcessorAccess::hostValues (p)[(size_t) m]->store (raw);
 }
 
 void setIr (TrovalinProcessor& p, std::shared_ptr<const trova::SampleData> s)
 {
-    const juce::ScopedLock l (p.kitLock);
-    p.kit.ir.sample = std::move (s);
+    auto k = p.lockKit();
+    k->kit.ir.sample = std::move (s);
 }
 
 juce::AudioBuffer<float> hallImpulse (TrovalinProcessor& p)
 {
-    auto& hall = p.engine.convolutionHall;
+    auto& hall = ProcessorAccess::engine (p).convolutionHall;
     const std::lock_guard<std::mutex> l (hall.mutex);
     juce::AudioBuffer<float> copy;
     copy.makeCopyOf (hall.impulse);
@@ -217,52 +218,52 @@ TEST (ImpulseRebuild, ChangesDuringARebuildCauseExactlyOneMoreWithTheLatestValue
     TrovalinProcessor p;
     setIr (p, burst (2.0));
     {
-        Gate gate (p.samplePool);
-        p.timerCallback();
-        EXPECT_EQ (p.irRebuilds.load(), 1);
-        EXPECT_TRUE (p.irBuilding.load());
+        Gate gate (ProcessorAccess::samplePool (p));
+        ProcessorAccess::tick (p);
+        EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 1);
+        EXPECT_TRUE (ProcessorAccess::irBuilding (p).load());
 
         for (float len : { 0.8f, 0.6f, 0.25f })
         {
             setHost (p, MP::irLen, len);
-            p.timerCallback();
+            ProcessorAccess::tick (p);
         }
-        EXPECT_EQ (p.irRebuilds.load(), 1);
+        EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 1);
     }
-    drain (p.samplePool);
+    drain (ProcessorAccess::samplePool (p));
     EXPECT_EQ (hallImpulse (p).getNumSamples(), 96000);
 
-    p.timerCallback();
-    EXPECT_EQ (p.irRebuilds.load(), 2);
-    drain (p.samplePool);
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 2);
+    drain (ProcessorAccess::samplePool (p));
     EXPECT_EQ (hallImpulse (p).getNumSamples(), 24000);
 
-    p.timerCallback();
-    p.timerCallback();
-    EXPECT_EQ (p.irRebuilds.load(), 2);
+    ProcessorAccess::tick (p);
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 2);
 }
 
 TEST (ImpulseRebuild, RemovingTheSampleRemovesTheImpulseOnce)
 {
     TrovalinProcessor p;
-    p.timerCallback(); // nothing loaded: nothing to build
-    EXPECT_EQ (p.irRebuilds.load(), 0);
+    ProcessorAccess::tick (p); // nothing loaded: nothing to build
+    EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 0);
 
     setIr (p, burst (0.5));
-    p.timerCallback();
-    drain (p.samplePool);
-    EXPECT_TRUE (p.engine.convolutionHall.hasImpulse.load());
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
+    EXPECT_TRUE (ProcessorAccess::engine (p).convolutionHall.hasImpulse.load());
 
     setIr (p, nullptr);
-    p.timerCallback();
-    drain (p.samplePool);
-    EXPECT_EQ (p.irRebuilds.load(), 2);
-    EXPECT_FALSE (p.engine.convolutionHall.hasImpulse.load());
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
+    EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 2);
+    EXPECT_FALSE (ProcessorAccess::engine (p).convolutionHall.hasImpulse.load());
 
     setHost (p, MP::irLen, 0.3f); // values are not watched without a sample
-    p.timerCallback();
-    p.timerCallback();
-    EXPECT_EQ (p.irRebuilds.load(), 2);
+    ProcessorAccess::tick (p);
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 2);
 }
 
 // A restored kit decodes its impulse anew; the new sample may well land where the old one lived.
@@ -280,35 +281,35 @@ TEST (ImpulseRebuild, ASampleAtAReusedAddressIsStillANewImpulse)
     };
 
     setIr (p, inStorage (0.5)); // A
-    p.timerCallback();
-    drain (p.samplePool);
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
     EXPECT_EQ (hallImpulse (p).getNumSamples(), 24000);
 
     setIr (p, burst (0.25)); // B
-    p.timerCallback();
-    drain (p.samplePool);
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
     EXPECT_EQ (hallImpulse (p).getNumSamples(), 12000);
 
     setIr (p, inStorage (0.75)); // A's place, restored with other content
-    p.timerCallback();
-    drain (p.samplePool);
-    EXPECT_EQ (p.irRebuilds.load(), 3);
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
+    EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 3);
     EXPECT_EQ (hallImpulse (p).getNumSamples(), 36000);
 
     // The same trick without B in between: the first sample is gone, its address is reused.
     setIr (p, nullptr);
-    p.timerCallback();
-    drain (p.samplePool);
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
     setIr (p, inStorage (0.5));
-    p.timerCallback();
-    drain (p.samplePool);
-    p.timerCallback();
-    drain (p.samplePool);
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
     setIr (p, nullptr); // frees the storage's sample
     setIr (p, inStorage (0.25));
-    p.timerCallback();
-    drain (p.samplePool);
-    EXPECT_EQ (p.irRebuilds.load(), 6);
+    ProcessorAccess::tick (p);
+    drain (ProcessorAccess::samplePool (p));
+    EXPECT_EQ (ProcessorAccess::irRebuilds (p).load(), 6);
     EXPECT_EQ (hallImpulse (p).getNumSamples(), 12000);
     setIr (p, nullptr);
 }

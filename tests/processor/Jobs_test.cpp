@@ -19,10 +19,10 @@ namespace
 std::map<int, juce::String> loadedCells (TrovalinProcessor& p)
 {
     std::map<int, juce::String> m;
-    const juce::ScopedLock lock (p.kitLock);
+    auto k = p.lockKit();
     for (int c = 0; c < TrovalinProcessor::numCells; ++c)
     {
-        const auto& layers = p.kit.cells[(size_t) c].layers;
+        const auto& layers = k->kit.cells[(size_t) c].layers;
         if (! layers.empty() && layers[0].sample != nullptr)
             m[c] = layers[0].ref.file;
     }
@@ -42,8 +42,8 @@ juce::String threadNameOf (juce::ThreadPool& pool)
 TEST (Jobs, PoolThreadsCarryTheirShortenedNames)
 {
     TrovalinProcessor p;
-    EXPECT_EQ (threadNameOf (p.samplePool), "Trovalin Sample");
-    EXPECT_EQ (threadNameOf (p.searchPool), "Trovalin Suche");
+    EXPECT_EQ (threadNameOf (ProcessorAccess::samplePool (p)), "Trovalin Sample");
+    EXPECT_EQ (threadNameOf (ProcessorAccess::searchPool (p)), "Trovalin Suche");
 }
 
 TEST (Jobs, BusyCountsQueuedJobsAndEachEndSendsAChange)
@@ -51,16 +51,16 @@ TEST (Jobs, BusyCountsQueuedJobsAndEachEndSendsAChange)
     TrovalinProcessor p;
     ChangeCounter changes (p.broadcaster);
     Gate samples, search;
-    samples.hold (p, p.samplePool);
-    search.hold (p, p.searchPool);
+    samples.hold (p, ProcessorAccess::samplePool (p));
+    search.hold (p, ProcessorAccess::searchPool (p));
     p.runJob ([] {});
     p.runSearch ([] {});
     p.runJob ([] {});
-    EXPECT_EQ (p.busy.load(), 3);
+    EXPECT_EQ (p.busyJobs(), 3);
     samples.open();
     search.open();
     drainAll (p);
-    EXPECT_EQ (p.busy.load(), 0);
+    EXPECT_EQ (p.busyJobs(), 0);
     EXPECT_GE (changes.take(), 1);
 }
 
@@ -118,7 +118,7 @@ TEST (Jobs, LoadSamplesFillConsecutiveCellsInNaturalOrder)
         p.loadSamples (c.cell, files);
         drainAll (p);
         EXPECT_EQ (loadedCells (p), c.expected);
-        EXPECT_TRUE (p.notice.isEmpty()) << p.notice;
+        EXPECT_TRUE (noticeOf (p).isEmpty()) << noticeOf (p);
     }
 }
 
@@ -130,23 +130,23 @@ TEST (Jobs, LoadingIntoAWaitingCellRelinksEveryLayerWaitingForTheSameSample)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        auto& c2 = p.kit.cells[2];
+        auto k = p.lockKit();
+        auto& c2 = k->kit.cells[2];
         c2.name = "Kick";
         c2.source = Source::synth;
         c2[P::start] = 0.2f;
         c2[P::end] = 0.8f;
         c2.layers = { unloaded (wanted, 0, 60), unloaded (lostRef ("Other.wav", "ffffffffffffffffffffffffffffffff")) };
-        p.kit.cells[9].layers = { unloaded (lostRef ("renamed.wav", wanted.md5)) };     // same digest
-        p.kit.cells[4].layers = { unloaded (lostRef ("KICK.WAV", "")) };                // same name
-        p.kit.cells[7].layers = { unloaded (lostRef ("Snare.wav", "99999999999999999999999999999999")) };
+        k->kit.cells[9].layers = { unloaded (lostRef ("renamed.wav", wanted.md5)) };     // same digest
+        k->kit.cells[4].layers = { unloaded (lostRef ("KICK.WAV", "")) };                // same name
+        k->kit.cells[7].layers = { unloaded (lostRef ("Snare.wav", "99999999999999999999999999999999")) };
     }
 
     p.loadSample (2, file);
     drainAll (p);
 
-    const juce::ScopedLock lock (p.kitLock);
-    const auto& c2 = p.kit.cells[2];
+    auto k = p.lockKit();
+    const auto& c2 = k->kit.cells[2];
     EXPECT_EQ (c2.name, "Kick");
     EXPECT_EQ (c2.source, Source::synth);
     EXPECT_FLOAT_EQ (c2[P::start], 0.2f);
@@ -160,7 +160,7 @@ TEST (Jobs, LoadingIntoAWaitingCellRelinksEveryLayerWaitingForTheSameSample)
     for (int c : { 2, 9, 4 })
     {
         SCOPED_TRACE (c);
-        const auto& l = p.kit.cells[(size_t) c].layers[0];
+        const auto& l = k->kit.cells[(size_t) c].layers[0];
         EXPECT_EQ (l.sample, sample);
         EXPECT_FALSE (l.missing);
         EXPECT_EQ (l.ref.path, file.getFullPathName());
@@ -168,8 +168,8 @@ TEST (Jobs, LoadingIntoAWaitingCellRelinksEveryLayerWaitingForTheSameSample)
         EXPECT_EQ (l.ref.md5, sample->md5);
         EXPECT_EQ (l.ref.size, file.getSize());
     }
-    EXPECT_EQ (p.kit.cells[7].layers[0].sample, nullptr);
-    EXPECT_EQ (p.kit.cells[7].layers[0].ref.file, "Snare.wav");
+    EXPECT_EQ (k->kit.cells[7].layers[0].sample, nullptr);
+    EXPECT_EQ (k->kit.cells[7].layers[0].ref.file, "Snare.wav");
 }
 
 TEST (Jobs, LoadingReplacesTheFirstLayerAndMakesASampleCell)
@@ -189,8 +189,8 @@ TEST (Jobs, LoadingReplacesTheFirstLayerAndMakesASampleCell)
         SCOPED_TRACE (c.name);
         TrovalinProcessor p;
         {
-            const juce::ScopedLock lock (p.kitLock);
-            auto& cell = p.kit.cells[3];
+            auto k = p.lockKit();
+            auto& cell = k->kit.cells[3];
             cell.name = c.name;
             cell.source = c.source;
             cell[P::start] = 0.3f;
@@ -199,8 +199,8 @@ TEST (Jobs, LoadingReplacesTheFirstLayerAndMakesASampleCell)
         p.loadSample (3, first);
         drainAll (p);
 
-        const juce::ScopedLock lock (p.kitLock);
-        const auto& cell = p.kit.cells[3];
+        auto k = p.lockKit();
+        const auto& cell = k->kit.cells[3];
         EXPECT_EQ (cell.name, c.expectedName);
         EXPECT_EQ (cell.source, Source::sample);
         EXPECT_EQ (cell[P::start], 0.0f);
@@ -215,22 +215,22 @@ TEST (Jobs, LoadingReplacesTheFirstLayerAndMakesASampleCell)
     p.loadSample (0, first);
     drainAll (p);
     {
-        const juce::ScopedLock lock (p.kitLock);
-        auto& layers = p.kit.cells[0].layers;
+        auto k = p.lockKit();
+        auto& layers = k->kit.cells[0].layers;
         layers[0].velHigh = 40;
         layers[0].rr = 2;
         layers.push_back (unloaded (lostRef ("mid.wav", ""), 41, 90));
         layers.push_back (layers[0]);
         layers[2].velLow = 91;
         layers[2].velHigh = 127;
-        p.previewCell = 0; // a preview running in the cell ends
-        p.previewSample = layers[0].sample;
+        k->previewCell = 0; // a preview running in the cell ends
+        k->previewSample = layers[0].sample;
     }
     p.loadSample (0, second);
     drainAll (p);
 
-    const juce::ScopedLock lock (p.kitLock);
-    const auto& layers = p.kit.cells[0].layers;
+    auto k = p.lockKit();
+    const auto& layers = k->kit.cells[0].layers;
     ASSERT_EQ (layers.size(), 3u);
     EXPECT_EQ (layers[0].ref.file, "second.wav");
     EXPECT_EQ (layers[0].velHigh, 40);
@@ -239,8 +239,8 @@ TEST (Jobs, LoadingReplacesTheFirstLayerAndMakesASampleCell)
     EXPECT_EQ (layers[1].sample, nullptr);
     EXPECT_EQ (layers[2].ref.file, "first.wav");
     EXPECT_EQ (layers[2].velLow, 91);
-    EXPECT_EQ (p.previewCell, -1);
-    EXPECT_EQ (p.previewSample, nullptr);
+    EXPECT_EQ (k->previewCell, -1);
+    EXPECT_EQ (k->previewSample, nullptr);
 }
 
 TEST (Jobs, AnUndecodableFileBecomesTheNoticeAndLeavesTheKit)
@@ -259,8 +259,8 @@ TEST (Jobs, AnUndecodableFileBecomesTheNoticeAndLeavesTheKit)
     {
         SCOPED_TRACE (kind);
         {
-            const juce::ScopedLock lock (p.kitLock);
-            p.notice = {};
+            auto k = p.lockKit();
+            k->notice = {};
         }
         if (kind == 0)
             p.loadSample (1, bad);
@@ -270,10 +270,10 @@ TEST (Jobs, AnUndecodableFileBecomesTheNoticeAndLeavesTheKit)
             p.loadIr (bad);
         drainAll (p);
 
-        const juce::ScopedLock lock (p.kitLock);
-        EXPECT_EQ (p.notice, tr ("Kein lesbares Audioformat: ") + "bad.wav");
-        EXPECT_EQ (p.kit.cells[1].layers[0].ref.file, "good.wav");
-        EXPECT_EQ (p.kit.ir.sample, nullptr);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->notice, tr ("Kein lesbares Audioformat: ") + "bad.wav");
+        EXPECT_EQ (k->kit.cells[1].layers[0].ref.file, "good.wav");
+        EXPECT_EQ (k->kit.ir.sample, nullptr);
         EXPECT_EQ (pendingSnapshot (p), before);
     }
 }
@@ -288,11 +288,11 @@ TEST (Jobs, AJobFromBeforeAKitReplacementInstallsNothing)
         SCOPED_TRACE (kind);
         TrovalinProcessor p;
         {
-            const juce::ScopedLock lock (p.kitLock);
-            p.kit.cells[0].layers = { unloaded (lostRef ("late.wav", "")) };
+            auto k = p.lockKit();
+            k->kit.cells[0].layers = { unloaded (lostRef ("late.wav", "")) };
         }
         Gate gate;
-        gate.hold (p, p.samplePool);
+        gate.hold (p, ProcessorAccess::samplePool (p));
         if (kind == 0)
             p.loadSample (0, file);
         else
@@ -300,20 +300,20 @@ TEST (Jobs, AJobFromBeforeAKitReplacementInstallsNothing)
 
         // A new kit arrives while the job waits.
         {
-            const juce::ScopedLock lock (p.kitLock);
-            p.kit = Kit();
-            p.kit.cells[0].layers = { unloaded (lostRef ("late.wav", "")) };
-            ++p.generation;
+            auto k = p.lockKit();
+            k->kit = Kit();
+            k->kit.cells[0].layers = { unloaded (lostRef ("late.wav", "")) };
+            ++k->generation;
         }
         const auto before = pendingSnapshot (p);
         gate.open();
         drainAll (p);
 
-        const juce::ScopedLock lock (p.kitLock);
-        EXPECT_EQ (p.kit.cells[0].layers[0].sample, nullptr);
-        EXPECT_EQ (p.kit.ir.sample, nullptr);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->kit.cells[0].layers[0].sample, nullptr);
+        EXPECT_EQ (k->kit.ir.sample, nullptr);
         EXPECT_EQ (pendingSnapshot (p), before);
-        EXPECT_TRUE (p.notice.isEmpty());
+        EXPECT_TRUE (k->notice.isEmpty());
     }
 }
 
@@ -324,7 +324,7 @@ TEST (Jobs, TheChosenImpulseLandsInTheKitCurrentWhenItIsDecoded)
     const auto file = tone (t.file ("late.wav"), 100);
     TrovalinProcessor p;
     Gate gate;
-    gate.hold (p, p.samplePool);
+    gate.hold (p, ProcessorAccess::samplePool (p));
     p.loadIr (file);
     p.replaceWithNewKit();
     gate.open();
@@ -341,15 +341,15 @@ TEST (Jobs, AChosenImpulseLeavesAKitThatBroughtItsOwnAlone)
     const auto file = tone (t.file ("late.wav"), 100);
     TrovalinProcessor p;
     Gate gate;
-    gate.hold (p, p.samplePool);
+    gate.hold (p, ProcessorAccess::samplePool (p));
     p.loadIr (file);
     {
         // A kit file with an impulse response of its own is loaded while the job waits.
-        const juce::ScopedLock lock (p.kitLock);
-        p.kit = Kit();
-        p.kit.ir.ref = lostRef ("hall.wav", "0123456789abcdef0123456789abcdef");
-        p.kit.ir.missing = true;
-        ++p.generation;
+        auto k = p.lockKit();
+        k->kit = Kit();
+        k->kit.ir.ref = lostRef ("hall.wav", "0123456789abcdef0123456789abcdef");
+        k->kit.ir.missing = true;
+        ++k->generation;
     }
     gate.open();
     drainAll (p);
@@ -366,32 +366,32 @@ TEST (Jobs, AssignSampleRelinksEveryLayerMissingTheSameSample)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.kit.cells[3].layers = { unloaded (lostRef ("x.wav", "")), unloaded (wanted) };
-        p.kit.cells[3].name = "Toms";
-        p.kit.cells[3][P::start] = 0.5f;
-        p.kit.cells[11].layers = { unloaded (wanted) };
-        p.kit.cells[12].layers = { unloaded (lostRef ("tom.WAV", "")) };
-        p.kit.cells[13].layers = { unloaded (lostRef ("Tom2.wav", "")) };
-        p.kit.ir = unloaded (wanted); // the impulse response is no cell layer
+        auto k = p.lockKit();
+        k->kit.cells[3].layers = { unloaded (lostRef ("x.wav", "")), unloaded (wanted) };
+        k->kit.cells[3].name = "Toms";
+        k->kit.cells[3][P::start] = 0.5f;
+        k->kit.cells[11].layers = { unloaded (wanted) };
+        k->kit.cells[12].layers = { unloaded (lostRef ("tom.WAV", "")) };
+        k->kit.cells[13].layers = { unloaded (lostRef ("Tom2.wav", "")) };
+        k->kit.ir = unloaded (wanted); // the impulse response is no cell layer
     }
 
     p.assignSample (3, 1, file);
     p.assignSample (3, 2, file); // no such layer
     drainAll (p);
 
-    const juce::ScopedLock lock (p.kitLock);
-    const auto sample = p.kit.cells[3].layers[1].sample;
+    auto k = p.lockKit();
+    const auto sample = k->kit.cells[3].layers[1].sample;
     ASSERT_NE (sample, nullptr);
-    EXPECT_EQ (p.kit.cells[3].layers.size(), 2u);
-    EXPECT_EQ (p.kit.cells[3].layers[0].sample, nullptr);
-    EXPECT_EQ (p.kit.cells[3].name, "Toms");
-    EXPECT_FLOAT_EQ (p.kit.cells[3][P::start], 0.5f);
-    EXPECT_EQ (p.kit.cells[11].layers[0].sample, sample);
-    EXPECT_EQ (p.kit.cells[12].layers[0].sample, sample);
-    EXPECT_EQ (p.kit.cells[12].layers[0].ref.file, "found it.wav");
-    EXPECT_EQ (p.kit.cells[13].layers[0].sample, nullptr);
-    EXPECT_EQ (p.kit.ir.sample, nullptr);
+    EXPECT_EQ (k->kit.cells[3].layers.size(), 2u);
+    EXPECT_EQ (k->kit.cells[3].layers[0].sample, nullptr);
+    EXPECT_EQ (k->kit.cells[3].name, "Toms");
+    EXPECT_FLOAT_EQ (k->kit.cells[3][P::start], 0.5f);
+    EXPECT_EQ (k->kit.cells[11].layers[0].sample, sample);
+    EXPECT_EQ (k->kit.cells[12].layers[0].sample, sample);
+    EXPECT_EQ (k->kit.cells[12].layers[0].ref.file, "found it.wav");
+    EXPECT_EQ (k->kit.cells[13].layers[0].sample, nullptr);
+    EXPECT_EQ (k->kit.ir.sample, nullptr);
 }
 
 TEST (Jobs, LoadIrFillsTheImpulseLayerWithoutPublishing)
@@ -400,9 +400,9 @@ TEST (Jobs, LoadIrFillsTheImpulseLayerWithoutPublishing)
     const auto file = tone (t.file ("room.wav"), 500);
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.kit.ir.missing = true;
-        p.kit.ir.velHigh = 99; // other fields stay
+        auto k = p.lockKit();
+        k->kit.ir.missing = true;
+        k->kit.ir.velHigh = 99; // other fields stay
     }
     const auto before = pendingSnapshot (p);
     p.loadIr (file);
@@ -432,19 +432,19 @@ TEST (Jobs, DawTextBecomesFilesAndUnreadableItemsTheNotice)
     EXPECT_EQ (excerpt.getParentDirectory(),
                juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Trovalin/Aus der DAW"));
     EXPECT_TRUE (excerpt.existsAsFile());
-    EXPECT_EQ (p.notice, tr ("Nicht lesbar: ") + "Gone.wav");
+    EXPECT_EQ (noticeOf (p), tr ("Nicht lesbar: ") + "Gone.wav");
 
     p.pathsFromDawText ("<vst-xml>" + region ("vstsound://ABC/Drums/Kick 3") + region ("vstsound://ABC/Hat") + "</vst-xml>");
-    EXPECT_EQ (p.notice, tr ("„") + "Kick 3, Hat"
-                             + tr ("“ steckt in einer VST-Sound-Bibliothek, die nur Steinberg-Instrumente lesen. In Cubase auf eine Audiospur legen, Audio > Auswahl als Datei, dann dieses Event herziehen."));
+    EXPECT_EQ (noticeOf (p), tr ("„") + "Kick 3, Hat"
+                               + tr ("“ steckt in einer VST-Sound-Bibliothek, die nur Steinberg-Instrumente lesen. In Cubase auf eine Audiospur legen, Audio > Auswahl als Datei, dann dieses Event herziehen."));
 
     // Plain paths pass through without a notice.
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.notice = {};
+        auto k = p.lockKit();
+        k->notice = {};
     }
     EXPECT_EQ (p.pathsFromDawText (src.getFullPathName()), juce::StringArray (src.getFullPathName()));
-    EXPECT_TRUE (p.notice.isEmpty());
+    EXPECT_TRUE (noticeOf (p).isEmpty());
 }
 
 TEST (Jobs, DestroyingTheProcessorWhileJobsWaitEndsCleanly)
@@ -457,8 +457,8 @@ TEST (Jobs, DestroyingTheProcessorWhileJobsWaitEndsCleanly)
     {
         auto p = std::make_unique<TrovalinProcessor>();
         Gate sampleGate, searchGate;
-        sampleGate.hold (*p, p->samplePool);
-        searchGate.hold (*p, p->searchPool);
+        sampleGate.hold (*p, ProcessorAccess::samplePool (*p));
+        searchGate.hold (*p, ProcessorAccess::searchPool (*p));
         p->loadSamples (0, { file, file, file });
         p->searchMissingIn (t.dir());
         p->runJob ([&ran] { ran = true; });
@@ -475,10 +475,10 @@ TEST (Jobs, DestroyingTheProcessorWhileJobsWaitEndsCleanly)
 
     auto p = std::make_unique<TrovalinProcessor>();
     {
-        const juce::ScopedLock lock (p->kitLock);
+        auto k = p->lockKit();
         for (int c = 0; c < 16; ++c)
-            p->kit.cells[(size_t) c].layers = { unloaded (lostRef ("never" + juce::String (c) + ".wav", "")) };
-        p->searchRoots = { library };
+            k->kit.cells[(size_t) c].layers = { unloaded (lostRef ("never" + juce::String (c) + ".wav", "")) };
+        k->searchRoots = { library };
     }
     p->queueResolve (0);
     p->loadSample (1, file);

@@ -14,6 +14,7 @@ using trova::test::ChangeCounter;
 using trova::test::drain;
 using trova::test::loadedLayer;
 using trova::test::pendingSnapshot;
+using trova::test::ProcessorAccess;
 using trova::test::TempDir;
 using trova::test::writeTone;
 
@@ -207,21 +208,21 @@ TEST (KitFiles, AKitMovedWithItsSamplesIsFoundByRelativePaths)
 
     TrovalinProcessor p;
     p.loadKit (tmp.file ("B/Live.trova"));
-    drain (p.searchPool);
+    drain (ProcessorAccess::searchPool (p));
 
-    const juce::ScopedLock l (p.kitLock);
+    auto k = p.lockKit();
     const auto folder = tmp.file ("B/Live Samples");
     for (const int c : { 0, 9 })
     {
-        const auto& layer = p.kit.cells[(size_t) c].layers.front();
+        const auto& layer = k->kit.cells[(size_t) c].layers.front();
         ASSERT_NE (layer.sample, nullptr) << c;
         EXPECT_FALSE (layer.missing);
         EXPECT_EQ (juce::File (layer.ref.path).getParentDirectory(), folder) << layer.ref.path;
     }
-    ASSERT_NE (p.kit.ir.sample, nullptr);
-    EXPECT_EQ (juce::File (p.kit.ir.ref.path), folder.getChildFile ("room.wav"));
-    EXPECT_EQ (p.kit.name, "Live");
-    EXPECT_EQ (p.kitFile, tmp.file ("B/Live.trova").getFullPathName());
+    ASSERT_NE (k->kit.ir.sample, nullptr);
+    EXPECT_EQ (juce::File (k->kit.ir.ref.path), folder.getChildFile ("room.wav"));
+    EXPECT_EQ (k->kit.name, "Live");
+    EXPECT_EQ (k->kitFile, tmp.file ("B/Live.trova").getFullPathName());
 }
 
 TEST (KitFiles, PresetSampleBesideThePresetWins)
@@ -280,28 +281,28 @@ TEST (KitFiles, LoadingAPresetKeepsTheKeyRangeAndDropsTheCellsMappings)
 
     int generation = 0;
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.cells[5].keyLow = p.kit.cells[5].keyHigh = 41;
-        p.kit.mappings = { { 20, 0, 5, 1, {} }, { 21, 0, 6, 1, {} }, { 22, 0, -1, -1, "volume" } };
-        p.previewCell = 5;
-        generation = p.generation;
+        auto k = p.lockKit();
+        k->kit.cells[5].keyLow = k->kit.cells[5].keyHigh = 41;
+        k->kit.mappings = { { 20, 0, 5, 1, {} }, { 21, 0, 6, 1, {} }, { 22, 0, -1, -1, "volume" } };
+        k->previewCell = 5;
+        generation = k->generation;
     }
 
     ChangeCounter changes (p.broadcaster);
     ASSERT_TRUE (p.loadCellPreset (5, file, error)) << error;
-    drain (p.searchPool);
+    drain (ProcessorAccess::searchPool (p));
     {
-        const juce::ScopedLock l (p.kitLock);
-        const auto& cell = p.kit.cells[5];
+        auto k = p.lockKit();
+        const auto& cell = k->kit.cells[5];
         EXPECT_EQ (cell.name, "Tom");
         EXPECT_EQ (cell.colour, 3);
         EXPECT_EQ (cell.keyLow, 41);
         EXPECT_EQ (cell.keyHigh, 41);
-        ASSERT_EQ (p.kit.mappings.size(), 2u);
-        EXPECT_EQ (p.kit.mappings[0].slot, 6);
-        EXPECT_EQ (p.kit.mappings[1].host, "volume");
-        EXPECT_EQ (p.previewCell, -1);
-        EXPECT_EQ (p.generation, generation);
+        ASSERT_EQ (k->kit.mappings.size(), 2u);
+        EXPECT_EQ (k->kit.mappings[0].slot, 6);
+        EXPECT_EQ (k->kit.mappings[1].host, "volume");
+        EXPECT_EQ (k->previewCell, -1);
+        EXPECT_EQ (k->generation, generation);
     }
     EXPECT_GE (changes.take(), 1);
 
@@ -341,13 +342,13 @@ TEST (KitFiles, LoadKitMasterAndImpulseRules)
         const auto irSample = trova::test::constantSample (0.1f, 100);
         int before = 0;
         {
-            const juce::ScopedLock l (p.kitLock);
-            p.kit.masterMods[3] = current;
-            p.kit.ir.ref.path = "/old/ir.wav";
-            p.kit.ir.sample = irSample;
-            p.learnMode = 2;
-            p.previewCell = 7;
-            before = p.generation;
+            auto k = p.lockKit();
+            k->kit.masterMods[3] = current;
+            k->kit.ir.ref.path = "/old/ir.wav";
+            k->kit.ir.sample = irSample;
+            k->learnMode = TrovalinProcessor::LearnMode::hostParam;
+            k->previewCell = 7;
+            before = k->generation;
         }
         auto* volume = p.parameters.getParameter ("volume");
         const float volumeBefore = volume->getValue();
@@ -356,16 +357,16 @@ TEST (KitFiles, LoadKitMasterAndImpulseRules)
         ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?><TrovaKit name=\"ignored\">" + c.body + "</TrovaKit>"));
         p.loadKit (file);
 
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.kit.masterMods[3] == current, c.keepsMods);
-        EXPECT_EQ (p.kit.ir.sample == irSample, c.keepsIr);
-        EXPECT_EQ (p.kit.ir.ref.path == "/old/ir.wav", c.keepsIr);
-        EXPECT_EQ (p.kit.irPresent, ! c.keepsIr);
-        EXPECT_TRUE (p.kit.masterParams.empty());
-        EXPECT_EQ (p.kit.name, c.name);
-        EXPECT_EQ (p.generation, before + 1);
-        EXPECT_EQ (p.learnMode, 0);
-        EXPECT_EQ (p.previewCell, -1);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->kit.masterMods[3] == current, c.keepsMods);
+        EXPECT_EQ (k->kit.ir.sample == irSample, c.keepsIr);
+        EXPECT_EQ (k->kit.ir.ref.path == "/old/ir.wav", c.keepsIr);
+        EXPECT_EQ (k->kit.irPresent, ! c.keepsIr);
+        EXPECT_TRUE (k->kit.masterParams.empty());
+        EXPECT_EQ (k->kit.name, c.name);
+        EXPECT_EQ (k->generation, before + 1);
+        EXPECT_EQ (k->learnMode, TrovalinProcessor::LearnMode::none);
+        EXPECT_EQ (k->previewCell, -1);
         const auto* ranged = p.parameters.getParameter ("volume");
         if (juce::String (c.name) == "values")
             EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getValue()), -6.0f);
@@ -378,15 +379,15 @@ TEST (KitFiles, LoadKitMasterAndImpulseRules)
     const auto other = tmp.file ("other.trova");
     ASSERT_TRUE (other.replaceWithText ("<?xml version=\"1.0\"?><TrovalinState/>"));
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.cells[0].name = "kept";
+        auto k = p.lockKit();
+        k->kit.cells[0].name = "kept";
     }
     p.loadKit (other);
     p.loadKit (tmp.file ("missing.trova"));
-    const juce::ScopedLock l (p.kitLock);
-    EXPECT_EQ (p.kit.cells[0].name, "kept");
-    EXPECT_EQ (p.generation, 0);
-    EXPECT_TRUE (p.notice.contains ("missing.trova")) << p.notice;
+    auto k = p.lockKit();
+    EXPECT_EQ (k->kit.cells[0].name, "kept");
+    EXPECT_EQ (k->generation, 0);
+    EXPECT_TRUE (k->notice.contains ("missing.trova")) << k->notice;
 }
 
 TEST (KitFiles, NewKitKeepsMasterModulationAndImpulse)
@@ -394,33 +395,33 @@ TEST (KitFiles, NewKitKeepsMasterModulationAndImpulse)
     TrovalinProcessor p;
     const auto irSample = trova::test::constantSample (0.1f, 100);
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.masterMods[0].source = 1;
-        p.kit.masterMods[0].target = 2;
-        p.kit.ir.sample = irSample;
-        p.kit.ir.ref.path = "/x/ir.wav";
-        p.kit.irPresent = true;
-        p.kit.cells[3].name = "gone";
-        p.kitFile = "/x/k.trova";
-        p.kit.mappings.push_back ({ 1, 0, 3, 0, {} });
-        p.learnMode = 3;
+        auto k = p.lockKit();
+        k->kit.masterMods[0].source = 1;
+        k->kit.masterMods[0].target = 2;
+        k->kit.ir.sample = irSample;
+        k->kit.ir.ref.path = "/x/ir.wav";
+        k->kit.irPresent = true;
+        k->kit.cells[3].name = "gone";
+        k->kitFile = "/x/k.trova";
+        k->kit.mappings.push_back ({ 1, 0, 3, 0, {} });
+        k->learnMode = TrovalinProcessor::LearnMode::keys;
         p.refreshForwarding();
     }
-    ASSERT_TRUE (p.forwardControllers.load());
+    ASSERT_TRUE (ProcessorAccess::forwardControllers (p).load());
 
     ChangeCounter changes (p.broadcaster);
     p.newKit();
-    const juce::ScopedLock l (p.kitLock);
-    EXPECT_EQ (p.kit.masterMods[0].source, 1);
-    EXPECT_EQ (p.kit.ir.sample, irSample);
-    EXPECT_EQ (p.kit.ir.ref.path, "/x/ir.wav");
-    EXPECT_FALSE (p.kit.irPresent);
-    EXPECT_TRUE (p.kit.cells[3].name.isEmpty());
-    EXPECT_EQ (p.kit.name, "Neues Kit");
-    EXPECT_TRUE (p.kitFile.isEmpty());
-    EXPECT_EQ (p.generation, 1);
-    EXPECT_FALSE (p.forwardControllers.load());
-    EXPECT_FALSE (p.forwardNotes.load());
+    auto k = p.lockKit();
+    EXPECT_EQ (k->kit.masterMods[0].source, 1);
+    EXPECT_EQ (k->kit.ir.sample, irSample);
+    EXPECT_EQ (k->kit.ir.ref.path, "/x/ir.wav");
+    EXPECT_FALSE (k->kit.irPresent);
+    EXPECT_TRUE (k->kit.cells[3].name.isEmpty());
+    EXPECT_EQ (k->kit.name, "Neues Kit");
+    EXPECT_TRUE (k->kitFile.isEmpty());
+    EXPECT_EQ (k->generation, 1);
+    EXPECT_FALSE (ProcessorAccess::forwardControllers (p).load());
+    EXPECT_FALSE (ProcessorAccess::forwardNotes (p).load());
     EXPECT_EQ (changes.take(), 1);
 }
 
@@ -480,14 +481,14 @@ TEST (PasteCells, OffsetsAndTheEdgeOfTheKit)
     TrovalinProcessor p;
     EXPECT_EQ (p.pasteCellsFromText (text, 10), (std::vector<int> { 10, 11, 13 }));
     {
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.kit.cells[10].name, "cell 2");
-        EXPECT_EQ (p.kit.cells[13].name, "cell 5");
-        EXPECT_TRUE (p.kit.cells[12].name.isEmpty());
+        auto k = p.lockKit();
+        EXPECT_EQ (k->kit.cells[10].name, "cell 2");
+        EXPECT_EQ (k->kit.cells[13].name, "cell 5");
+        EXPECT_TRUE (k->kit.cells[12].name.isEmpty());
     }
     EXPECT_EQ (p.pasteCellsFromText (text, 126), (std::vector<int> { 126, 127 }));
 
-    drain (p.searchPool); // the resolve jobs of those pastes announce their end, too
+    drain (ProcessorAccess::searchPool (p)); // the resolve jobs of those pastes announce their end, too
     ChangeCounter changes (p.broadcaster);
     const auto before = pendingSnapshot (p);
     EXPECT_TRUE (p.pasteCellsFromText ("just text", 4).empty());
@@ -529,15 +530,15 @@ TEST (PasteCells, OneKeyShiftForTheBlock)
         SCOPED_TRACE (c.name);
         TrovalinProcessor p;
         {
-            const juce::ScopedLock l (p.kitLock);
-            p.kit.cells[21].keyLow = p.kit.cells[21].keyHigh = c.destKeyOfSlot1;
+            auto k = p.lockKit();
+            k->kit.cells[21].keyLow = k->kit.cells[21].keyHigh = c.destKeyOfSlot1;
         }
         ASSERT_EQ (p.pasteCellsFromText (text, 20), (std::vector<int> { 20, 21, 22, 23 }));
-        const juce::ScopedLock l (p.kitLock);
+        auto k = p.lockKit();
         for (int s = 0; s < 4; ++s)
         {
-            EXPECT_EQ (p.kit.cells[(size_t) (20 + s)].keyLow, c.low[s]) << s;
-            EXPECT_EQ (p.kit.cells[(size_t) (20 + s)].keyHigh, c.high[s]) << s;
+            EXPECT_EQ (k->kit.cells[(size_t) (20 + s)].keyLow, c.low[s]) << s;
+            EXPECT_EQ (k->kit.cells[(size_t) (20 + s)].keyHigh, c.high[s]) << s;
         }
     }
 }
@@ -562,24 +563,24 @@ TEST (PasteCells, SamplesSlicesMappingsAndPaths)
     const auto text = trova::cellClipboardText (source, { 4, 5 });
 
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.cells[90].layers = { layer };
-        p.kit.cells[90].layers[0].sample = sample; // this kit has decoded it already
-        p.kit.mappings = { { 20, 0, 11, 1, {} }, { 21, 0, 12, 1, {} } };
+        auto k = p.lockKit();
+        k->kit.cells[90].layers = { layer };
+        k->kit.cells[90].layers[0].sample = sample; // this kit has decoded it already
+        k->kit.mappings = { { 20, 0, 11, 1, {} }, { 21, 0, 12, 1, {} } };
         p.refreshForwarding();
-        p.previewCell = 10;
+        k->previewCell = 10;
     }
 
     ASSERT_EQ (p.pasteCellsFromText (text, 10), (std::vector<int> { 10, 11 }));
-    const juce::ScopedLock l (p.kitLock);
-    const auto& pasted = p.kit.cells[10].layers.front();
+    auto k = p.lockKit();
+    const auto& pasted = k->kit.cells[10].layers.front();
     EXPECT_EQ (pasted.sample, sample) << "lent by digest";
     EXPECT_TRUE (pasted.ref.relative.isEmpty()) << "relative to another kit's folder";
     EXPECT_EQ (pasted.ref.path, layer.ref.path);
-    EXPECT_EQ (p.kit.cells[10].sliceTarget, 12);
-    EXPECT_EQ (p.kit.cells[11].sliceTarget, -1) << "126 + 8 slices would pass the last cell";
-    ASSERT_EQ (p.kit.mappings.size(), 1u);
-    EXPECT_EQ (p.kit.mappings[0].slot, 12);
-    EXPECT_EQ (p.previewCell, -1);
-    EXPECT_TRUE (p.forwardControllers.load());
+    EXPECT_EQ (k->kit.cells[10].sliceTarget, 12);
+    EXPECT_EQ (k->kit.cells[11].sliceTarget, -1) << "126 + 8 slices would pass the last cell";
+    ASSERT_EQ (k->kit.mappings.size(), 1u);
+    EXPECT_EQ (k->kit.mappings[0].slot, 12);
+    EXPECT_EQ (k->previewCell, -1);
+    EXPECT_TRUE (ProcessorAccess::forwardControllers (p).load());
 }

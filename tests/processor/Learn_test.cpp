@@ -13,6 +13,8 @@ using trova::MP;
 using trova::P;
 using trova::test::ChangeCounter;
 using trova::test::pendingSnapshot;
+using trova::test::ProcessorAccess;
+using Mode = TrovalinProcessor::LearnMode;
 
 namespace
 {
@@ -22,28 +24,34 @@ void push (TrovalinProcessor& p, bool note, int channel, int number, int value)
     const TrovalinProcessor::MidiEvent e { (std::uint8_t) (note ? 1 : 0), (std::uint8_t) channel,
                                            (std::uint8_t) number, (std::uint8_t) value };
     int s1, n1, s2, n2;
-    p.learnFifo.prepareToWrite (1, s1, n1, s2, n2);
+    ProcessorAccess::learnFifo (p).prepareToWrite (1, s1, n1, s2, n2);
     ASSERT_EQ (n1 + n2, 1);
-    p.learnQueue[(size_t) (n1 > 0 ? s1 : s2)] = e.pack();
-    p.learnFifo.finishedWrite (1);
+    ProcessorAccess::learnQueue (p)[(size_t) (n1 > 0 ? s1 : s2)] = e.pack();
+    ProcessorAccess::learnFifo (p).finishedWrite (1);
 }
 
-void startLearn (TrovalinProcessor& p, int mode, std::vector<int> cells, int param = (int) P::unbound,
+void startLearn (TrovalinProcessor& p, Mode mode, std::vector<int> cells, int param = (int) P::unbound,
                  juce::String host = {}, int step = 0)
 {
-    const juce::ScopedLock l (p.kitLock);
-    p.learnMode = mode;
-    p.learnCells = std::move (cells);
-    p.learnParam = param;
-    p.learnHostId = host;
-    p.learnKeyStep = (std::uint8_t) step;
+    auto k = p.lockKit();
+    k->learnMode = mode;
+    k->learnCells = std::move (cells);
+    k->learnParam = param;
+    k->learnHostId = host;
+    k->learnKeyStep = (std::uint8_t) step;
     p.refreshForwarding();
+}
+
+Mode learnModeOf (TrovalinProcessor& p)
+{
+    const auto k = p.lockKit();
+    return k->learnMode;
 }
 
 std::vector<trova::MidiMapping> mappings (TrovalinProcessor& p)
 {
-    const juce::ScopedLock l (p.kitLock);
-    return p.kit.mappings;
+    auto k = p.lockKit();
+    return k->kit.mappings;
 }
 
 float cellValue (TrovalinProcessor& p, int cell, P param)
@@ -53,14 +61,14 @@ float cellValue (TrovalinProcessor& p, int cell, P param)
 
 float hostRaw (TrovalinProcessor& p, MP m)
 {
-    return p.hostValues[(size_t) m]->load();
+    return ProcessorAccess::hostValues (p)[(size_t) m]->load();
 }
 
 void setMidiSelect (TrovalinProcessor& p, bool on)
 {
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.ui.midiSelect = on;
+        auto k = p.lockKit();
+        k->ui.midiSelect = on;
     }
     p.refreshForwarding();
 }
@@ -80,40 +88,40 @@ TEST (Learn, CellLearnReplacesOnlyTheLearnedCellsMappingsAndMovesThem)
 {
     TrovalinProcessor p;
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.mappings = { cellMap (1, 2, P::volume), cellMap (2, 5, P::volume), cellMap (3, 2, P::pan) };
+        auto k = p.lockKit();
+        k->kit.mappings = { cellMap (1, 2, P::volume), cellMap (2, 5, P::volume), cellMap (3, 2, P::pan) };
     }
-    startLearn (p, 1, { 1, 2, 3 }, (int) P::volume);
-    EXPECT_TRUE (p.forwardControllers.load());
+    startLearn (p, Mode::cellParam, { 1, 2, 3 }, (int) P::volume);
+    EXPECT_TRUE (ProcessorAccess::forwardControllers (p).load());
 
     ChangeCounter changes (p.broadcaster);
     const auto before = pendingSnapshot (p);
     push (p, false, 9, 20, 127);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
 
     const std::vector<trova::MidiMapping> expected { cellMap (2, 5, P::volume), cellMap (3, 2, P::pan),
                                                      cellMap (20, 1, P::volume), cellMap (20, 2, P::volume),
                                                      cellMap (20, 3, P::volume) };
     EXPECT_EQ (mappings (p), expected);
-    EXPECT_EQ (p.learnMode, 0);
+    EXPECT_EQ (learnModeOf (p), Mode::none);
     // The learning event already moves its targets, on any channel.
     for (int c : { 1, 2, 3 })
         EXPECT_EQ (cellValue (p, c, P::volume), trova::spec (P::volume).max);
     EXPECT_EQ (cellValue (p, 5, P::volume), trova::spec (P::volume).def);
     EXPECT_NE (pendingSnapshot (p), before);
     EXPECT_EQ (changes.take(), 1);
-    EXPECT_TRUE (p.forwardControllers.load()); // mappings remain
+    EXPECT_TRUE (ProcessorAccess::forwardControllers (p).load()); // mappings remain
 }
 
 TEST (Learn, HostLearnTwiceLeavesOneMappingAndSetsTheParameter)
 {
     TrovalinProcessor p;
-    startLearn (p, 2, {}, (int) P::unbound, "irWidth");
+    startLearn (p, Mode::hostParam, {}, (int) P::unbound, "irWidth");
     push (p, false, 1, 10, 0);
-    p.timerCallback();
-    startLearn (p, 2, {}, (int) P::unbound, "irWidth");
+    ProcessorAccess::tick (p);
+    startLearn (p, Mode::hostParam, {}, (int) P::unbound, "irWidth");
     push (p, false, 1, 11, 127);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
 
     EXPECT_EQ (mappings (p), std::vector<trova::MidiMapping> { hostMap (11, "irWidth") });
     EXPECT_EQ (p.mappedHostCC ("irWidth"), 11);
@@ -122,11 +130,11 @@ TEST (Learn, HostLearnTwiceLeavesOneMappingAndSetsTheParameter)
 
     // A mapping whose host id names nothing is skipped, the others still act.
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.mappings.insert (p.kit.mappings.begin(), hostMap (11, "noSuchParameter"));
+        auto k = p.lockKit();
+        k->kit.mappings.insert (k->kit.mappings.begin(), hostMap (11, "noSuchParameter"));
     }
     push (p, false, 1, 11, 0);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_FLOAT_EQ (hostRaw (p, MP::irWidth), trova::masterSpec (MP::irWidth).min);
 }
 
@@ -134,34 +142,34 @@ TEST (Learn, MappingsFilterByChannelAndFollowTheKnobTravel)
 {
     TrovalinProcessor p;
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.mappings = { cellMap (7, 0, P::pan, 5), cellMap (7, 1, P::cutoff), hostMap (7, "irWidth"),
+        auto k = p.lockKit();
+        k->kit.mappings = { cellMap (7, 0, P::pan, 5), cellMap (7, 1, P::cutoff), hostMap (7, "irWidth"),
                            cellMap (8, 2, P::cutoff) };
     }
     p.refreshForwarding();
-    ASSERT_TRUE (p.forwardControllers.load());
+    ASSERT_TRUE (ProcessorAccess::forwardControllers (p).load());
 
     // Channel 1: the channel-5 mapping stays put, the any-channel ones act (cell and host alike).
     push (p, false, 1, 7, 127);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_EQ (cellValue (p, 0, P::pan), trova::spec (P::pan).def);
     EXPECT_EQ (cellValue (p, 1, P::cutoff), trova::spec (P::cutoff).max);
     EXPECT_FLOAT_EQ (hostRaw (p, MP::irWidth), trova::masterSpec (MP::irWidth).max);
 
     push (p, false, 5, 7, 0);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_EQ (cellValue (p, 0, P::pan), trova::spec (P::pan).min);
     EXPECT_EQ (cellValue (p, 1, P::cutoff), trova::spec (P::cutoff).min);
 
     // A centred controller gives about the knob's centre on a skewed parameter.
     push (p, false, 16, 8, 64);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_NEAR (cellValue (p, 2, P::cutoff), trova::spec (P::cutoff).centre, 0.1f * trova::spec (P::cutoff).centre);
 
     // Events of one batch apply in queue order: the last one wins.
     push (p, false, 1, 8, 127);
     push (p, false, 1, 8, 0);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_EQ (cellValue (p, 2, P::cutoff), trova::spec (P::cutoff).min);
 }
 
@@ -170,21 +178,21 @@ TEST (Learn, KeyLearnStepsUpAndRunsOutOfKeys)
     TrovalinProcessor p;
     setMidiSelect (p, true);
 
-    startLearn (p, 3, { 10, 11, 12 }, (int) P::unbound, {}, 1);
-    EXPECT_TRUE (p.forwardNotes.load());
+    startLearn (p, Mode::keys, { 10, 11, 12 }, (int) P::unbound, {}, 1);
+    EXPECT_TRUE (ProcessorAccess::forwardNotes (p).load());
     push (p, true, 1, 126, 100);
-    p.timerCallback();
-    EXPECT_EQ (p.learnMode, 0);
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (learnModeOf (p), Mode::none);
     for (auto [cell, key] : { std::pair { 10, 126 }, { 11, 127 }, { 12, -1 } })
     {
         EXPECT_EQ (p.getCell (cell).keyLow, key) << cell;
         EXPECT_EQ (p.getCell (cell).keyHigh, key) << cell;
     }
-    EXPECT_EQ (p.midiSelectedCell.load(), -1); // a learned note selects nothing
+    EXPECT_EQ (p.takeMidiSelectedCell(), -1); // a learned note selects nothing
 
-    startLearn (p, 3, { 20, 21 }, (int) P::unbound, {}, 0);
+    startLearn (p, Mode::keys, { 20, 21 }, (int) P::unbound, {}, 0);
     push (p, true, 1, 60, 100);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_EQ (p.getCell (20).keyLow, 60);
     EXPECT_EQ (p.getCell (21).keyLow, 60);
     EXPECT_EQ (p.getCell (21).keyHigh, 60);
@@ -194,64 +202,67 @@ TEST (Learn, MidiSelectionPrefersACellThatCanSound)
 {
     TrovalinProcessor p;
     {
-        const juce::ScopedLock l (p.kitLock);
-        for (auto& c : p.kit.cells)
+        auto k = p.lockKit();
+        for (auto& c : k->kit.cells)
             c.keyLow = c.keyHigh = -1;
         for (int c : { 3, 5, 7, 9 })
         {
-            p.kit.cells[(size_t) c].keyLow = 40;
-            p.kit.cells[(size_t) c].keyHigh = 50;
+            k->kit.cells[(size_t) c].keyLow = 40;
+            k->kit.cells[(size_t) c].keyHigh = 50;
         }
-        p.kit.cells[7].layers.emplace_back();
-        p.kit.cells[9].source = trova::Source::synth;
-        p.kit.cells[20].keyLow = 70; // a range written high to low still holds its low key
-        p.kit.cells[20].keyHigh = 60;
+        k->kit.cells[7].layers.emplace_back();
+        k->kit.cells[9].source = trova::Source::synth;
+        k->kit.cells[20].keyLow = 70; // a range written high to low still holds its low key
+        k->kit.cells[20].keyHigh = 60;
     }
 
     push (p, true, 1, 45, 100); // midiSelect off: nothing
-    p.timerCallback();
-    EXPECT_EQ (p.midiSelectedCell.load(), -1);
-    EXPECT_FALSE (p.forwardNotes.load());
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (p.takeMidiSelectedCell(), -1);
+    EXPECT_FALSE (ProcessorAccess::forwardNotes (p).load());
 
     setMidiSelect (p, true);
-    EXPECT_TRUE (p.forwardNotes.load());
+    EXPECT_TRUE (ProcessorAccess::forwardNotes (p).load());
 
     struct Case { int note; int cell; };
     for (auto c : { Case { 45, 7 }, Case { 70, 20 }, Case { 30, -1 } })
     {
-        p.midiSelectedCell.store (-1);
         push (p, true, 1, c.note, 100);
-        p.timerCallback();
-        EXPECT_EQ (p.midiSelectedCell.load(), c.cell) << c.note;
+        ProcessorAccess::tick (p);
+        EXPECT_EQ (p.takeMidiSelectedCell(), c.cell) << c.note;
     }
 
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.cells[7].layers.clear();
-        p.kit.cells[9].source = trova::Source::sample;
+        auto k = p.lockKit();
+        k->kit.cells[7].layers.clear();
+        k->kit.cells[9].source = trova::Source::sample;
     }
     push (p, true, 1, 50, 100);
-    p.timerCallback();
-    EXPECT_EQ (p.midiSelectedCell.load(), 3);
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (p.takeMidiSelectedCell(), 3);
+    EXPECT_EQ (p.takeMidiSelectedCell(), -1) << "a choice is taken once";
 }
 
 TEST (Learn, CancelEndsLearnAndPreviewAndRecomputesForwarding)
 {
     TrovalinProcessor p;
-    startLearn (p, 1, { 0 }, (int) P::volume);
+    startLearn (p, Mode::cellParam, { 0 }, (int) P::volume);
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.previewCell = 4;
-        p.previewContent = trova::Cell();
+        auto k = p.lockKit();
+        k->previewCell = 4;
+        k->previewContent = trova::Cell();
     }
-    ASSERT_TRUE (p.forwardControllers.load());
+    ASSERT_TRUE (ProcessorAccess::forwardControllers (p).load());
 
     ChangeCounter changes (p.broadcaster);
     p.cancelLearn();
-    EXPECT_EQ (p.learnMode, 0);
-    EXPECT_EQ (p.previewCell, -1);
-    EXPECT_FALSE (p.previewContent.has_value());
-    EXPECT_FALSE (p.forwardControllers.load());
+    {
+        const auto k = p.lockKit();
+        EXPECT_EQ (learnModeOf (p), Mode::none);
+        EXPECT_EQ (k->previewCell, -1);
+        EXPECT_FALSE (k->previewContent.has_value());
+    }
+    EXPECT_FALSE (ProcessorAccess::forwardControllers (p).load());
     EXPECT_EQ (changes.take(), 1);
 
     p.cancelLearn(); // nothing running: still a change message
@@ -259,32 +270,34 @@ TEST (Learn, CancelEndsLearnAndPreviewAndRecomputesForwarding)
 
     // Controller events after the cancel change nothing.
     push (p, false, 1, 20, 127);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_TRUE (mappings (p).empty());
 }
 
 TEST (Learn, ForwardingRuleTable)
 {
-    struct Case { int mode; bool mapping; bool midiSelect; bool controllers; bool notes; };
+    struct Case { Mode mode; bool mapping; bool midiSelect; bool controllers; bool notes; };
     const Case cases[] = {
-        { 0, false, false, false, false }, { 1, false, false, true, false }, { 2, false, false, true, false },
-        { 3, false, false, false, true },  { 0, true, false, true, false },  { 0, false, true, false, true },
-        { 3, true, true, true, true },
+        { Mode::none, false, false, false, false },     { Mode::cellParam, false, false, true, false },
+        { Mode::hostParam, false, false, true, false }, { Mode::keys, false, false, false, true },
+        { Mode::none, true, false, true, false },       { Mode::none, false, true, false, true },
+        { Mode::keys, true, true, true, true },
     };
     TrovalinProcessor p;
     for (const auto& c : cases)
     {
         {
-            const juce::ScopedLock l (p.kitLock);
-            p.learnMode = c.mode;
-            p.kit.mappings.clear();
+            auto k = p.lockKit();
+            k->learnMode = c.mode;
+            k->kit.mappings.clear();
             if (c.mapping)
-                p.kit.mappings.push_back (cellMap (1, 0, P::pan));
-            p.ui.midiSelect = c.midiSelect;
+                k->kit.mappings.push_back (cellMap (1, 0, P::pan));
+            k->ui.midiSelect = c.midiSelect;
         }
         p.refreshForwarding();
-        EXPECT_EQ (p.forwardControllers.load(), c.controllers) << c.mode << c.mapping << c.midiSelect;
-        EXPECT_EQ (p.forwardNotes.load(), c.notes) << c.mode << c.mapping << c.midiSelect;
+        EXPECT_EQ (ProcessorAccess::forwardControllers (p).load(), c.controllers)
+            << (int) c.mode << c.mapping << c.midiSelect;
+        EXPECT_EQ (ProcessorAccess::forwardNotes (p).load(), c.notes) << (int) c.mode << c.mapping << c.midiSelect;
     }
 }
 
@@ -293,8 +306,8 @@ TEST (Learn, EventsArriveFromTheAudioCallback)
     TrovalinProcessor p;
     p.prepareToPlay (48000.0, 256);
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.mappings = { cellMap (74, 0, P::cutoff, 3) };
+        auto k = p.lockKit();
+        k->kit.mappings = { cellMap (74, 0, P::cutoff, 3) };
     }
     p.refreshForwarding();
 
@@ -302,7 +315,7 @@ TEST (Learn, EventsArriveFromTheAudioCallback)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 0), 10);
     p.processBlock (buffer, midi);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_EQ (cellValue (p, 0, P::cutoff), trova::spec (P::cutoff).min);
 }
 
@@ -313,11 +326,11 @@ TEST (Timer, LatencyFollowsTheLimiterSwitch)
     auto* limiter = p.parameters.getParameter ("limiter");
 
     limiter->setValueNotifyingHost (1.0f);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_EQ (p.getLatencySamples(), 48);
 
     limiter->setValueNotifyingHost (0.0f);
-    p.timerCallback();
+    ProcessorAccess::tick (p);
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
@@ -325,20 +338,20 @@ TEST (Timer, ReleasesThePreviewNoteAndFreesRetiredConvolvers)
 {
     TrovalinProcessor p;
     p.keyboardState.noteOn (1, 60, 0.85f);
-    p.previewNoteOffAt.store (juce::Time::getMillisecondCounter() + 60000);
-    p.previewNote.store (60);
-    p.timerCallback();
-    EXPECT_EQ (p.previewNote.load(), 60); // not yet due
+    ProcessorAccess::previewNoteOffAt (p).store (juce::Time::getMillisecondCounter() + 60000);
+    ProcessorAccess::previewNote (p).store (60);
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (ProcessorAccess::previewNote (p).load(), 60); // not yet due
     EXPECT_TRUE (p.keyboardState.isNoteOn (1, 60));
 
-    p.previewNoteOffAt.store (juce::Time::getMillisecondCounter() - 1);
+    ProcessorAccess::previewNoteOffAt (p).store (juce::Time::getMillisecondCounter() - 1);
     juce::AudioBuffer<float> ir (1, 100);
     ir.clear();
     ir.setSample (0, 0, 1.0f);
-    ASSERT_TRUE (p.engine.convolutionHall.retire (new trova::Convolver (ir)));
-    p.timerCallback();
-    EXPECT_EQ (p.previewNote.load(), -1);
+    ASSERT_TRUE (ProcessorAccess::engine (p).convolutionHall.retire (new trova::Convolver (ir)));
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (ProcessorAccess::previewNote (p).load(), -1);
     EXPECT_FALSE (p.keyboardState.isNoteOn (1, 60));
-    for (auto& slot : p.engine.convolutionHall.retired)
+    for (auto& slot : ProcessorAccess::engine (p).convolutionHall.retired)
         EXPECT_EQ (slot.load(), nullptr);
 }

@@ -14,6 +14,7 @@ using trova::test::ChangeCounter;
 using trova::test::drain;
 using trova::test::Gate;
 using trova::test::pendingSnapshot;
+using trova::test::ProcessorAccess;
 using trova::test::TempDir;
 using trova::test::writeTone;
 
@@ -23,28 +24,28 @@ constexpr int cellKey = 36; // cell 0 of a new kit
 
 void setFlags (TrovalinProcessor& p, bool inContext, bool playOnSelect, bool loop = false)
 {
-    const juce::ScopedLock l (p.kitLock);
-    p.previewInContext = inContext;
-    p.playOnSelect = playOnSelect;
-    p.previewLoop = loop;
+    auto k = p.lockKit();
+    k->previewInContext = inContext;
+    k->playOnSelect = playOnSelect;
+    k->previewLoop = loop;
 }
 
 juce::String previewPath (TrovalinProcessor& p)
 {
-    const juce::ScopedLock l (p.kitLock);
-    return p.previewSample != nullptr ? p.previewSample->path : juce::String();
+    auto k = p.lockKit();
+    return k->previewSample != nullptr ? k->previewSample->path : juce::String();
 }
 
 std::shared_ptr<TrovalinProcessor::Audition> pendingPlayer (TrovalinProcessor& p)
 {
-    const juce::SpinLock::ScopedLockType sl (p.slotLock);
-    return p.auditionPending;
+    const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
+    return ProcessorAccess::auditionPending (p);
 }
 
 // Milliseconds from now until the preview note is due.
 int msUntilRelease (TrovalinProcessor& p)
 {
-    return (int) (std::int32_t) (p.previewNoteOffAt.load() - juce::Time::getMillisecondCounter());
+    return (int) (std::int32_t) (ProcessorAccess::previewNoteOffAt (p).load() - juce::Time::getMillisecondCounter());
 }
 } // namespace
 
@@ -58,15 +59,15 @@ TEST (Preview, OnlyTheLatestOfQuickSelectionsSounds)
     const auto c = writeTone (tmp.file ("c.wav"), 0.3f);
 
     {
-        Gate gate (p.samplePool); // all three are queued before the first runs
+        Gate gate (ProcessorAccess::samplePool (p)); // all three are queued before the first runs
         p.setPreview (0, a);
         p.setPreview (0, b);
         p.setPreview (0, c);
     }
-    drain (p.samplePool);
+    drain (ProcessorAccess::samplePool (p));
 
     EXPECT_EQ (previewPath (p), c.getFullPathName());
-    EXPECT_EQ (p.previewNote.load(), cellKey);
+    EXPECT_EQ (ProcessorAccess::previewNote (p).load(), cellKey);
     EXPECT_TRUE (p.keyboardState.isNoteOn (1, cellKey));
     const auto snap = pendingSnapshot (p);
     ASSERT_NE (snap, nullptr);
@@ -75,13 +76,13 @@ TEST (Preview, OnlyTheLatestOfQuickSelectionsSounds)
 
     // A result that lands after a newer request does nothing at all.
     {
-        Gate gate (p.samplePool);
+        Gate gate (ProcessorAccess::samplePool (p));
         p.setPreview (0, a);
         p.clearPreview();
     }
-    drain (p.samplePool);
+    drain (ProcessorAccess::samplePool (p));
     EXPECT_TRUE (previewPath (p).isEmpty());
-    EXPECT_EQ (p.previewNote.load(), -1);
+    EXPECT_EQ (ProcessorAccess::previewNote (p).load(), -1);
     EXPECT_FALSE (p.keyboardState.isNoteOn (1, cellKey));
 }
 
@@ -116,37 +117,37 @@ TEST (Preview, NoteLengthFollowsTheSampleWithinItsBounds)
     {
         SCOPED_TRACE (c.file.getFileName());
         p.setPreview (0, c.file);
-        drain (p.samplePool);
-        ASSERT_EQ (p.previewNote.load(), cellKey);
+        drain (ProcessorAccess::samplePool (p));
+        ASSERT_EQ (ProcessorAccess::previewNote (p).load(), cellKey);
         const int left = msUntilRelease (p); // measured right after the job pressed the note
         EXPECT_LE (left, c.expectedMs);
         EXPECT_GE (left + 200, c.expectedMs);
     }
 
-    const juce::ScopedLock l (p.kitLock);
-    ASSERT_TRUE (p.previewContent.has_value()) << "the preset's cell stands in for the cell";
-    EXPECT_EQ (p.previewSample, nullptr);
-    EXPECT_EQ (p.previewCell, 0);
+    auto k = p.lockKit();
+    ASSERT_TRUE (k->previewContent.has_value()) << "the preset's cell stands in for the cell";
+    EXPECT_EQ (k->previewSample, nullptr);
+    EXPECT_EQ (k->previewCell, 0);
 }
 
 TEST (Preview, TimerReleasesTheNoteWhenItIsDue)
 {
     TrovalinProcessor p;
     p.keyboardState.noteOn (1, 50, 0.85f);
-    p.previewNoteOffAt.store (juce::Time::getMillisecondCounter() + 100000);
-    p.previewNote.store (50);
+    ProcessorAccess::previewNoteOffAt (p).store (juce::Time::getMillisecondCounter() + 100000);
+    ProcessorAccess::previewNote (p).store (50);
 
     p.previewTick();
     EXPECT_TRUE (p.keyboardState.isNoteOn (1, 50)) << "not yet";
-    p.previewNoteOffAt.store (juce::Time::getMillisecondCounter() - 1);
+    ProcessorAccess::previewNoteOffAt (p).store (juce::Time::getMillisecondCounter() - 1);
     p.previewTick();
     EXPECT_FALSE (p.keyboardState.isNoteOn (1, 50));
-    EXPECT_EQ (p.previewNote.load(), -1);
+    EXPECT_EQ (ProcessorAccess::previewNote (p).load(), -1);
 
     // A release time just past a wrap of the counter is still in the future.
     p.keyboardState.noteOn (1, 51, 0.85f);
-    p.previewNoteOffAt.store (juce::Time::getMillisecondCounter() + 0x7ffffff0u);
-    p.previewNote.store (51);
+    ProcessorAccess::previewNoteOffAt (p).store (juce::Time::getMillisecondCounter() + 0x7ffffff0u);
+    ProcessorAccess::previewNote (p).store (51);
     p.previewTick();
     EXPECT_TRUE (p.keyboardState.isNoteOn (1, 51));
 }
@@ -164,27 +165,27 @@ TEST (Preview, AStopDuringTheSettlePauseWinsOverTheNote)
     int caught = 0;
     for (int round = 0; round < 20 && caught < 3; ++round)
     {
-        p.killCell.store (-1);
+        ProcessorAccess::killCell (p).store (-1);
         p.setPreview (0, file);
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (p.killCell.load() != 0 && juce::Time::getMillisecondCounter() < deadline)
+        while (ProcessorAccess::killCell (p).load() != 0 && juce::Time::getMillisecondCounter() < deadline)
             std::this_thread::yield();
-        ASSERT_EQ (p.killCell.load(), 0) << "the job never reached its pause";
+        ASSERT_EQ (ProcessorAccess::killCell (p).load(), 0) << "the job never reached its pause";
 
         bool inPause = false;
         {
-            const juce::ScopedLock l (p.kitLock);
+            auto k = p.lockKit();
             // With the lock held and no note yet, the job is still before its note-on.
-            inPause = p.previewNote.load() == -1;
+            inPause = ProcessorAccess::previewNote (p).load() == -1;
             if (inPause)
                 p.stopPreview();
         }
-        drain (p.samplePool);
+        drain (ProcessorAccess::samplePool (p));
 
         if (inPause)
         {
             ++caught;
-            EXPECT_EQ (p.previewNote.load(), -1) << round;
+            EXPECT_EQ (ProcessorAccess::previewNote (p).load(), -1) << round;
             EXPECT_FALSE (p.keyboardState.isNoteOn (1, cellKey)) << round;
         }
         p.stopPreview();
@@ -207,8 +208,8 @@ TEST (Preview, StopAndClear)
     const auto before = pendingSnapshot (p);
     int request = 0;
     {
-        const juce::ScopedLock l (p.kitLock);
-        request = p.previewRequest;
+        auto k = p.lockKit();
+        request = k->previewRequest;
     }
     p.clearPreview();
     EXPECT_EQ (pendingSnapshot (p), before);
@@ -216,27 +217,27 @@ TEST (Preview, StopAndClear)
     ASSERT_NE (pendingPlayer (p), nullptr);
     EXPECT_TRUE (pendingPlayer (p)->done) << "a stop request";
     {
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.previewRequest, request + 1);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->previewRequest, request + 1);
     }
 
     // With one it puts the cell's own sound back.
     setFlags (p, true, false);
     p.setPreview (3, file);
-    drain (p.samplePool);
+    drain (ProcessorAccess::samplePool (p));
     ASSERT_NE (pendingSnapshot (p)->cells[3].layers.size(), 0u);
-    EXPECT_EQ (p.previewNote.load(), -1) << "play on select is off";
+    EXPECT_EQ (ProcessorAccess::previewNote (p).load(), -1) << "play on select is off";
     const int seen = changes.take();
     p.clearPreview();
     EXPECT_EQ (changes.take(), seen + 1);
     EXPECT_EQ (pendingSnapshot (p)->cells[3].layers.size(), 0u);
     {
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (p.previewCell, -1);
-        EXPECT_EQ (p.lastPreviewCell, 3);
+        auto k = p.lockKit();
+        EXPECT_EQ (k->previewCell, -1);
+        EXPECT_EQ (k->lastPreviewCell, 3);
     }
     p.stopPreview();
-    EXPECT_EQ (p.killCell.load(), 3) << "the last preview cell is still silenced";
+    EXPECT_EQ (ProcessorAccess::killCell (p).load(), 3) << "the last preview cell is still silenced";
 }
 
 TEST (Preview, RawPreviewAuditionsAndCellsWithoutKeyStaySilent)
@@ -247,7 +248,7 @@ TEST (Preview, RawPreviewAuditionsAndCellsWithoutKeyStaySilent)
 
     setFlags (p, false, true, true);
     p.setPreview (0, file);
-    drain (p.samplePool);
+    drain (ProcessorAccess::samplePool (p));
     auto player = pendingPlayer (p);
     ASSERT_NE (player, nullptr);
     ASSERT_NE (player->sample, nullptr);
@@ -258,22 +259,22 @@ TEST (Preview, RawPreviewAuditionsAndCellsWithoutKeyStaySilent)
     // In context on a cell without a key: installed, not played.
     setFlags (p, true, true);
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.cells[100].keyLow = p.kit.cells[100].keyHigh = -1;
+        auto k = p.lockKit();
+        k->kit.cells[100].keyLow = k->kit.cells[100].keyHigh = -1;
     }
     p.setPreview (100, file);
-    drain (p.samplePool);
+    drain (ProcessorAccess::samplePool (p));
     EXPECT_EQ (previewPath (p), file.getFullPathName());
-    EXPECT_EQ (p.previewNote.load(), -1);
+    EXPECT_EQ (ProcessorAccess::previewNote (p).load(), -1);
 
     // A file that cannot be decoded leaves the preview as it was and becomes the notice.
     const auto junk = tmp.file ("junk.wav");
     ASSERT_TRUE (junk.replaceWithText ("no audio here"));
     p.setPreview (100, junk);
-    drain (p.samplePool);
+    drain (ProcessorAccess::samplePool (p));
     EXPECT_EQ (previewPath (p), file.getFullPathName());
-    const juce::ScopedLock l (p.kitLock);
-    EXPECT_TRUE (p.notice.contains ("junk.wav")) << p.notice;
+    auto k = p.lockKit();
+    EXPECT_TRUE (k->notice.contains ("junk.wav")) << k->notice;
 }
 
 TEST (Preview, AuditionRangesAndLoopWrapStayInsideTheSample)

@@ -11,6 +11,51 @@
 namespace trova::test
 {
 
+// The internals no view gets (hand-over slots, pools, engine, atomics of the threads), for tests
+// that check the hand-overs, the jobs and the audio thread's side. Befriended by the processor.
+struct ProcessorAccess
+{
+    using Proc = TrovalinProcessor;
+
+    static Engine& engine (Proc& p) { return p.engine; }
+    static SampleCache& cache (Proc& p) { return p.cache; }
+    static juce::ThreadPool& samplePool (Proc& p) { return p.samplePool; }
+    static juce::ThreadPool& searchPool (Proc& p) { return p.searchPool; }
+    static void tick (Proc& p) { p.timerCallback(); }
+
+    // Hand-over slots: under slotLock.
+    static juce::SpinLock& slotLock (Proc& p) { return p.slotLock; }
+    static std::shared_ptr<const EngineKit>& kitPending (Proc& p) { return p.kitPending; }
+    static std::shared_ptr<const EngineKit>& kitLive (Proc& p) { return p.kitLive; }
+    static std::shared_ptr<const EngineKit>& kitRetired (Proc& p) { return p.kitRetired; }
+    static std::shared_ptr<Proc::Audition>& auditionPending (Proc& p) { return p.auditionPending; }
+    static std::shared_ptr<Proc::Audition>& auditionLive (Proc& p) { return p.auditionLive; }
+
+    // Atomics shared with the audio thread and the jobs.
+    static std::atomic<bool>& forwardControllers (Proc& p) { return p.forwardControllers; }
+    static std::atomic<bool>& forwardNotes (Proc& p) { return p.forwardNotes; }
+    static std::atomic<int>& midiSelectedCell (Proc& p) { return p.midiSelectedCell; }
+    static std::atomic<int>& previewNote (Proc& p) { return p.previewNote; }
+    static std::atomic<int>& killCell (Proc& p) { return p.killCell; }
+    static std::atomic<std::uint32_t>& previewNoteOffAt (Proc& p) { return p.previewNoteOffAt; }
+    static std::atomic<double>& deviceRate (Proc& p) { return p.deviceRate; }
+    static std::atomic<bool>& irBuilding (Proc& p) { return p.irBuilding; }
+    static std::atomic<int>& irRebuilds (Proc& p) { return p.irRebuilds; }
+
+    // The audio thread's learn queue and host values.
+    static juce::AbstractFifo& learnFifo (Proc& p) { return p.learnFifo; }
+    static std::array<std::uint32_t, Proc::learnQueueSize>& learnQueue (Proc& p) { return p.learnQueue; }
+    static std::array<std::atomic<float>*, Proc::numHostParams>& hostValues (Proc& p) { return p.hostValues; }
+    static int maxSubBlock (Proc& p) { return p.maxSubBlock; }
+};
+
+// The pending notice, read under the guard.
+inline juce::String noticeOf (const TrovalinProcessor& p)
+{
+    const auto k = p.lockKit();
+    return k->notice;
+}
+
 // Counts the change messages the processor sent, delivered synchronously on demand.
 struct ChangeCounter : juce::ChangeListener
 {
@@ -33,14 +78,14 @@ struct ChangeCounter : juce::ChangeListener
 // The pending snapshot as the audio thread would find it (for telling whether something published).
 inline std::shared_ptr<const EngineKit> pendingSnapshot (TrovalinProcessor& p)
 {
-    const juce::SpinLock::ScopedLockType sl (p.slotLock);
-    return p.kitPending;
+    const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
+    return ProcessorAccess::kitPending (p);
 }
 
 inline std::shared_ptr<const EngineKit> liveSnapshot (TrovalinProcessor& p)
 {
-    const juce::SpinLock::ScopedLockType sl (p.slotLock);
-    return p.kitLive;
+    const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
+    return ProcessorAccess::kitLive (p);
 }
 
 // Waits until every job queued on the pool before this call has finished (one thread per pool).
@@ -54,8 +99,8 @@ inline void drain (juce::ThreadPool& pool)
 
 inline void drainAll (TrovalinProcessor& p)
 {
-    drain (p.searchPool);
-    drain (p.samplePool);
+    drain (ProcessorAccess::searchPool (p));
+    drain (ProcessorAccess::samplePool (p));
 }
 
 // Holds a pool's thread until opened (at the latest when the gate dies), so that the jobs queued

@@ -9,6 +9,7 @@
 #include <cmath>
 
 using trova::MP;
+using trova::test::ProcessorAccess;
 
 namespace
 {
@@ -131,7 +132,8 @@ TEST (Processor, HostParametersFollowTheMasterTable)
                            : m == MP::mEqHighFreq ? "Master Hoch Frequenz" : nullptr;
         EXPECT_EQ (ranged->getName (1000), banded != nullptr ? trova::tr (banded)
                                                              : trova::tr (trova::masterGroup (m)) + " " + trova::tr (s.label));
-        EXPECT_EQ (p.hostValues[(size_t) i], p.parameters.getRawParameterValue (trova::masterKey (m)));
+        EXPECT_EQ (ProcessorAccess::hostValues (p)[(size_t) i],
+                   p.parameters.getRawParameterValue (trova::masterKey (m)));
 
         if (s.isChoice())
         {
@@ -180,9 +182,9 @@ TEST (Processor, GetCellClampsTheIndex)
 {
     TrovalinProcessor p;
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.cells[0].name = "first";
-        p.kit.cells[127].name = "last";
+        auto k = p.lockKit();
+        k->kit.cells[0].name = "first";
+        k->kit.cells[127].name = "last";
     }
     EXPECT_EQ (p.getCell (-5).name, "first");
     EXPECT_EQ (p.getCell (500).name, "last");
@@ -195,8 +197,8 @@ TEST (Processor, SetErrorStoresTheNoticeAndSendsAChangeMessage)
     trova::test::ChangeCounter changes (p.broadcaster);
     p.setError ("Kaputt");
     EXPECT_EQ (changes.take(), 1);
-    const juce::ScopedLock l (p.kitLock);
-    EXPECT_EQ (p.notice, "Kaputt");
+    auto k = p.lockKit();
+    EXPECT_EQ (k->notice, "Kaputt");
 }
 
 TEST (Processor, OffersTheGenericEditorUntilItsOwnExists)

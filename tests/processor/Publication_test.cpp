@@ -19,6 +19,7 @@ using trova::MP;
 using trova::P;
 using trova::test::liveSnapshot;
 using trova::test::pendingSnapshot;
+using trova::test::ProcessorAccess;
 
 namespace
 {
@@ -29,8 +30,8 @@ constexpr int cellKey = 36; // cell 0 of a new kit
 void prepareConstantCell (TrovalinProcessor& p)
 {
     {
-        const juce::ScopedLock l (p.kitLock);
-        trova::test::setSampleCell (p.kit, 0, trova::test::constantSample (0.5f, 48000));
+        auto k = p.lockKit();
+        trova::test::setSampleCell (k->kit, 0, trova::test::constantSample (0.5f, 48000));
     }
     p.parameters.getParameter ("limiter")->setValueNotifyingHost (0.0f);
     p.publish();
@@ -94,8 +95,8 @@ TEST (Publication, TwoPublishesBeforeABlockFreeTheFirstOnThePublishingThread)
     p.processBlock (buffer, midi);
     EXPECT_EQ (liveSnapshot (p), second);
     {
-        const juce::SpinLock::ScopedLockType sl (p.slotLock);
-        EXPECT_EQ (p.kitRetired, firstLive.lock()) << "the audio thread parks, never frees";
+        const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
+        EXPECT_EQ (ProcessorAccess::kitRetired (p), firstLive.lock()) << "the audio thread parks, never frees";
     }
     EXPECT_FALSE (firstLive.expired());
 
@@ -115,10 +116,10 @@ TEST (Publication, AFullRetiredSlotOrAHeldSpinLockMovesNothing)
     p.publish();
     const auto pending = pendingSnapshot (p);
     {
-        const juce::SpinLock::ScopedLockType sl (p.slotLock);
+        const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
         p.processBlock (buffer, midi); // the try fails: this block keeps the old snapshot
-        EXPECT_EQ (p.kitLive, live);
-        EXPECT_EQ (p.kitPending, pending);
+        EXPECT_EQ (ProcessorAccess::kitLive (p), live);
+        EXPECT_EQ (ProcessorAccess::kitPending (p), pending);
     }
     p.processBlock (buffer, midi);
     EXPECT_EQ (liveSnapshot (p), pending);
@@ -198,12 +199,12 @@ TEST (Publication, ALongHostBlockSoundsLikeShortOnes)
     {
         TrovalinProcessor p;
         {
-            const juce::ScopedLock l (p.kitLock);
-            trova::test::setSampleCell (p.kit, 1, trova::test::constantSample (0.25f, 48000));
+            auto k = p.lockKit();
+            trova::test::setSampleCell (k->kit, 1, trova::test::constantSample (0.25f, 48000));
         }
         prepareConstantCell (p);
         p.prepareToPlay (48000.0, 256);
-        EXPECT_EQ (p.maxSubBlock, 512);
+        EXPECT_EQ (ProcessorAccess::maxSubBlock (p), 512);
         out.assign (2000, 0.0f);
         juce::AudioBuffer<float> buffer (32, block);
         for (int s = 0; s < 2000; s += block)
@@ -242,8 +243,8 @@ TEST (Publication, ProcessBlockAllocatesNothing)
     TrovalinProcessor p;
     prepareConstantCell (p);
     p.prepareToPlay (48000.0, 256);
-    p.forwardControllers = true;
-    p.forwardNotes = true;
+    ProcessorAccess::forwardControllers (p) = true;
+    ProcessorAccess::forwardNotes (p) = true;
 
     juce::AudioBuffer<float> buffer (32, 2000);
     juce::MidiBuffer midi;
@@ -281,7 +282,7 @@ TEST (Publication, NonFiniteHostValuesNeverReachTheEngine)
     TrovalinProcessor p;
     prepareConstantCell (p);
     p.prepareToPlay (48000.0, 256);
-    for (auto* v : p.hostValues)
+    for (auto* v : ProcessorAccess::hostValues (p))
         if (v != nullptr)
             v->store (std::numeric_limits<float>::quiet_NaN());
 
@@ -302,12 +303,12 @@ TEST (Publication, NonFiniteHostValuesNeverReachTheEngine)
 TEST (Publication, AnEmptyBlockReturnsAtOnce)
 {
     TrovalinProcessor p;
-    p.killCell = 3;
+    ProcessorAccess::killCell (p) = 3;
     juce::AudioBuffer<float> empty (32, 0);
     juce::MidiBuffer midi;
     p.processBlock (empty, midi);
     EXPECT_NE (pendingSnapshot (p), nullptr) << "no hand-over in an empty block";
-    EXPECT_EQ (p.killCell.load(), 3);
+    EXPECT_EQ (ProcessorAccess::killCell (p).load(), 3);
 }
 
 TEST (Publication, HostTempoAndPosition)
@@ -340,8 +341,8 @@ TEST (Publication, HostTempoAndPosition)
         head.position = s.position;
         p.setPlayHead (s.withHead ? &head : nullptr);
         p.processBlock (buffer, midi);
-        EXPECT_DOUBLE_EQ (p.engine.bpm, s.bpm) << s.what;
-        EXPECT_DOUBLE_EQ (p.engine.ppq, s.ppq) << s.what;
+        EXPECT_DOUBLE_EQ (ProcessorAccess::engine (p).bpm, s.bpm) << s.what;
+        EXPECT_DOUBLE_EQ (ProcessorAccess::engine (p).ppq, s.ppq) << s.what;
     }
 }
 
@@ -362,15 +363,17 @@ TEST (Publication, LearnQueue)
     auto drain = [&]
     {
         std::vector<TrovalinProcessor::MidiEvent> events;
-        const auto r = p.learnFifo.read (p.learnFifo.getNumReady());
-        r.forEach ([&] (int i) { events.push_back (TrovalinProcessor::MidiEvent::unpack (p.learnQueue[(size_t) i])); });
+        auto& fifo = ProcessorAccess::learnFifo (p);
+        const auto& queue = ProcessorAccess::learnQueue (p);
+        const auto r = fifo.read (fifo.getNumReady());
+        r.forEach ([&] (int i) { events.push_back (TrovalinProcessor::MidiEvent::unpack (queue[(size_t) i])); });
         return events;
     };
 
     block ({ juce::MidiMessage::controllerEvent (3, 74, 99), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
     EXPECT_TRUE (drain().empty()) << "neither learning nor mappings: nothing queued";
 
-    p.forwardControllers = true;
+    ProcessorAccess::forwardControllers (p) = true;
     block ({ juce::MidiMessage::controllerEvent (3, 74, 99), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
     auto got = drain();
     ASSERT_EQ (got.size(), 1u);
@@ -381,8 +384,8 @@ TEST (Publication, LearnQueue)
 
     // A key of the on-screen keyboard is merged before the learn step; a note-on of velocity 0 is
     // a note-off and is not queued.
-    p.forwardControllers = false;
-    p.forwardNotes = true;
+    ProcessorAccess::forwardControllers (p) = false;
+    ProcessorAccess::forwardNotes (p) = true;
     p.keyboardState.noteOn (2, 61, 0.5f);
     block ({ juce::MidiMessage::noteOn (1, 62, (juce::uint8) 0) });
     got = drain();
@@ -396,7 +399,7 @@ TEST (Publication, LearnQueue)
     for (int i = 0; i < 1024; i += 4)
         block ({ juce::MidiMessage::noteOn (1, 1, (juce::uint8) 1), juce::MidiMessage::noteOn (1, 2, (juce::uint8) 1),
                  juce::MidiMessage::noteOn (1, 3, (juce::uint8) 1), juce::MidiMessage::noteOn (1, 4, (juce::uint8) 1) });
-    EXPECT_EQ (p.learnFifo.getNumReady(), 1023);
+    EXPECT_EQ (ProcessorAccess::learnFifo (p).getNumReady(), 1023);
     EXPECT_EQ (drain().back().number, 3);
 }
 
@@ -414,15 +417,15 @@ TEST (Publication, KillCellFadesThatCellsVoices)
     auto voicesOf = [&] (int cell, bool fading)
     {
         int count = 0;
-        for (const auto& v : p.engine.voices)
+        for (const auto& v : ProcessorAccess::engine (p).voices)
             if (v.active && v.cell == cell && (v.ampStage == trova::EngineVoice::fadeStage) == fading)
                 ++count;
         return count;
     };
     ASSERT_EQ (voicesOf (0, false), 1);
-    p.killCell = 0;
+    ProcessorAccess::killCell (p) = 0;
     p.processBlock (buffer, midi);
-    EXPECT_EQ (p.killCell.load(), -1);
+    EXPECT_EQ (ProcessorAccess::killCell (p).load(), -1);
     EXPECT_EQ (voicesOf (0, false), 0);
     for (int i = 0; i < 4; ++i)
         p.processBlock (buffer, midi);
@@ -436,9 +439,9 @@ TEST (Publication, OutputPairsFollowTheEnabledBuses)
     {
         TrovalinProcessor p;
         {
-            const juce::ScopedLock l (p.kitLock);
-            trova::test::setSampleCell (p.kit, 0, trova::test::constantSample (0.5f, 48000));
-            p.kit.cells[0][P::output] = 2.0f;
+            auto k = p.lockKit();
+            trova::test::setSampleCell (k->kit, 0, trova::test::constantSample (0.5f, 48000));
+            k->kit.cells[0][P::output] = 2.0f;
         }
         p.parameters.getParameter ("limiter")->setValueNotifyingHost (0.0f);
         p.publish();
@@ -495,7 +498,7 @@ TEST (Publication, LatencyFollowsTheLimiterSwitch)
         limiter->setValueNotifyingHost (c.on ? 1.0f : 0.0f);
         p.prepareToPlay (c.rate, 512);
         EXPECT_EQ (p.getLatencySamples(), c.latency) << c.on << " " << c.rate;
-        EXPECT_DOUBLE_EQ (p.deviceRate.load(), c.rate);
+        EXPECT_DOUBLE_EQ (ProcessorAccess::deviceRate (p).load(), c.rate);
     }
 }
 
@@ -557,9 +560,9 @@ TEST (Publication, AuditionReachesMainThroughTheHandOver)
     p.audition (tone, 0.0f, 1.0f, false);
     std::weak_ptr<TrovalinProcessor::Audition> first;
     {
-        const juce::SpinLock::ScopedLockType sl (p.slotLock);
-        first = p.auditionPending;
-        EXPECT_DOUBLE_EQ (p.auditionPending->step, 2.0) << "sample rate over device rate";
+        const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
+        first = ProcessorAccess::auditionPending (p);
+        EXPECT_DOUBLE_EQ (ProcessorAccess::auditionPending (p)->step, 2.0) << "sample rate over device rate";
     }
     p.processBlock (buffer, midi);
     EXPECT_NEAR (buffer.getSample (0, 100), 0.4f, 1.0e-6f);
@@ -571,6 +574,44 @@ TEST (Publication, AuditionReachesMainThroughTheHandOver)
     EXPECT_FALSE (first.expired()) << "the stopped player is parked in retired";
     p.audition (nullptr, 0.0f, 1.0f, false);
     EXPECT_TRUE (first.expired()) << "and freed by the next call, not by the audio thread";
+}
+
+TEST (Publication, ClearingTheAuditionLoopLetsPendingAndLivePlayersEnd)
+{
+    TrovalinProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (32, 256);
+    juce::MidiBuffer midi;
+    const auto tone = trova::test::constantSample (0.5f, 100, 48000.0, 2); // shorter than a block
+    const auto player = [&p] (bool live)
+    {
+        const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
+        return live ? ProcessorAccess::auditionLive (p) : ProcessorAccess::auditionPending (p);
+    };
+
+    // Cleared before the audio thread takes it: plays once.
+    p.audition (tone, 0.0f, 1.0f, true);
+    p.clearAuditionLoop();
+    EXPECT_FALSE (player (false)->loop.load());
+    p.processBlock (buffer, midi);
+    EXPECT_GT (buffer.getSample (0, 50), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 150), 0.0f) << "no second round";
+
+    // Cleared while it plays: the current round is the last.
+    p.audition (tone, 0.0f, 1.0f, true);
+    p.processBlock (buffer, midi);
+    EXPECT_GT (buffer.getSample (0, 250), 0.0f) << "looping";
+    p.clearAuditionLoop();
+    const auto live = player (true);
+    ASSERT_NE (live, nullptr);
+    EXPECT_FALSE (live->loop.load());
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (live->done);
+    EXPECT_EQ (firstSound (buffer, 0), 0);
+    EXPECT_EQ (buffer.getSample (0, 100), 0.0f) << "ended at the end of the sample";
+
+    p.clearAuditionLoop(); // nothing looping: nothing happens
+    EXPECT_FALSE (live->loop.load());
 }
 
 TEST (Publication, StressLiveSnapshotEndsAsTheLatestKit)
@@ -592,8 +633,8 @@ TEST (Publication, StressLiveSnapshotEndsAsTheLatestKit)
         for (int i = 0; i < 60; ++i)
         {
             {
-                const juce::ScopedLock l (p.kitLock);
-                p.kit.cells[5][P::volume] = -(float) i * 0.5f;
+                auto k = p.lockKit();
+                k->kit.cells[5][P::volume] = -(float) i * 0.5f;
             }
             p.publish();
         }
@@ -608,17 +649,18 @@ TEST (Publication, StressLiveSnapshotEndsAsTheLatestKit)
 
     std::shared_ptr<const trova::EngineKit> newest;
     {
-        const juce::SpinLock::ScopedLockType sl (p.slotLock);
-        newest = p.kitPending != nullptr ? p.kitPending : p.kitLive;
+        const juce::SpinLock::ScopedLockType sl (ProcessorAccess::slotLock (p));
+        const auto& pending = ProcessorAccess::kitPending (p);
+        newest = pending != nullptr ? pending : ProcessorAccess::kitLive (p);
     }
     ASSERT_NE (newest, nullptr);
-    const juce::ScopedLock l (p.kitLock);
+    auto k = p.lockKit();
     for (int c = 0; c < trova::kNumCells; ++c)
-        for (int k = 0; k < trova::kNumParams; ++k)
-            ASSERT_EQ (newest->cells[(size_t) c].params[(size_t) k], p.kit.cells[(size_t) c].params[(size_t) k])
-                << "cell " << c << " parameter " << k;
-    EXPECT_FLOAT_EQ (p.kit.cells[5][P::volume], -29.5f);
-    EXPECT_FLOAT_EQ (p.kit.cells[2][P::pan], 59.0f / 60.0f);
+        for (int i = 0; i < trova::kNumParams; ++i)
+            ASSERT_EQ (newest->cells[(size_t) c].params[(size_t) i], k->kit.cells[(size_t) c].params[(size_t) i])
+                << "cell " << c << " parameter " << i;
+    EXPECT_FLOAT_EQ (k->kit.cells[5][P::volume], -29.5f);
+    EXPECT_FLOAT_EQ (k->kit.cells[2][P::pan], 59.0f / 60.0f);
 }
 
 TEST (Publication, PublishPutsThePreviewIntoItsCell)
@@ -628,9 +670,9 @@ TEST (Publication, PublishPutsThePreviewIntoItsCell)
     const auto previewed = trova::test::constantSample (0.3f, 200);
     const int c = 3;
     {
-        const juce::ScopedLock l (p.kitLock);
-        auto& cell = p.kit.cells[(size_t) c];
-        trova::test::setSampleCell (p.kit, c, kitSample);
+        auto k = p.lockKit();
+        auto& cell = k->kit.cells[(size_t) c];
+        trova::test::setSampleCell (k->kit, c, kitSample);
         cell.layers[0].velLow = 90;
         cell.source = trova::Source::synth;
         cell.keyLow = cell.keyHigh = 40;
@@ -638,9 +680,9 @@ TEST (Publication, PublishPutsThePreviewIntoItsCell)
         cell[P::output] = 2.0f;
         cell[P::choke] = 4.0f;
         cell[P::voices] = 3.0f;
-        p.previewCell = c;
-        p.previewSample = previewed;
-        p.previewLoop = true;
+        k->previewCell = c;
+        k->previewSample = previewed;
+        k->previewLoop = true;
     }
 
     // A sample previewed in a drum-synth cell: the only layer, the whole velocity range, looped,
@@ -661,9 +703,9 @@ TEST (Publication, PublishPutsThePreviewIntoItsCell)
 
     // Without the cell's parameters: defaults, except bus, choke group and voice count.
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.previewWithCellParams = false;
-        p.previewLoop = false;
+        auto k = p.lockKit();
+        k->previewWithCellParams = false;
+        k->previewLoop = false;
     }
     p.publish();
     snap = pendingSnapshot (p);
@@ -687,8 +729,8 @@ TEST (Publication, PublishPutsThePreviewIntoItsCell)
     preset[P::volume] = -3.0f;
     preset[P::output] = 5.0f;
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.previewContent = preset;
+        auto k = p.lockKit();
+        k->previewContent = preset;
     }
     p.publish();
     snap = pendingSnapshot (p);

@@ -16,15 +16,15 @@ namespace
 // Waits until the resolve job has collected its work and released the kit lock.
 void waitUntilSearching (TrovalinProcessor& p)
 {
-    for (int i = 0; i < 10000 && ! p.searching.load(); ++i)
+    for (int i = 0; i < 10000 && ! p.isSearching(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_TRUE (p.searching.load());
+    ASSERT_TRUE (p.isSearching());
 }
 
 int generationOf (TrovalinProcessor& p)
 {
-    const juce::ScopedLock lock (p.kitLock);
-    return p.generation;
+    auto k = p.lockKit();
+    return k->generation;
 }
 
 } // namespace
@@ -36,28 +36,28 @@ TEST (Resolve, AKitWithEverySampleInPlaceDecodesEachFileOnce)
                                  tone (t.file ("kit/c.wav"), 300) };
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
+        auto k = p.lockKit();
         for (int c = 0; c < 6; ++c)
-            p.kit.cells[(size_t) c].layers = { unloaded (makeRef (files[c % 3])) };
+            k->kit.cells[(size_t) c].layers = { unloaded (makeRef (files[c % 3])) };
     }
     const auto before = pendingSnapshot (p);
     p.queueResolve (generationOf (p));
     drainAll (p);
 
-    const juce::ScopedLock lock (p.kitLock);
-    EXPECT_FALSE (p.searching.load());
-    EXPECT_TRUE (p.notice.isEmpty()) << p.notice;
-    EXPECT_EQ (p.cache.size(), 3u);
+    auto k = p.lockKit();
+    EXPECT_FALSE (p.isSearching());
+    EXPECT_TRUE (k->notice.isEmpty()) << k->notice;
+    EXPECT_EQ (ProcessorAccess::cache (p).size(), 3u);
     for (int c = 0; c < 6; ++c)
     {
-        const auto& l = p.kit.cells[(size_t) c].layers[0];
+        const auto& l = k->kit.cells[(size_t) c].layers[0];
         ASSERT_NE (l.sample, nullptr) << c;
         EXPECT_FALSE (l.missing);
-        EXPECT_EQ (l.sample, p.kit.cells[(size_t) (c % 3)].layers[0].sample);
+        EXPECT_EQ (l.sample, k->kit.cells[(size_t) (c % 3)].layers[0].sample);
     }
     const auto after = pendingSnapshot (p);
     ASSERT_NE (after, before);
-    EXPECT_EQ (after->cells[4].layers[0].sample, p.kit.cells[4].layers[0].sample);
+    EXPECT_EQ (after->cells[4].layers[0].sample, k->kit.cells[4].layers[0].sample);
 }
 
 TEST (Resolve, AKitMovedWithItsSamplesIsFoundByRelativePath)
@@ -70,16 +70,16 @@ TEST (Resolve, AKitMovedWithItsSamplesIsFoundByRelativePath)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.kitFile = t.file ("moved/Kit.trova").getFullPathName();
-        p.kit.cells[0].layers = { unloaded (ref) };
-        p.kit.ir = unloaded (ref);
+        auto k = p.lockKit();
+        k->kitFile = t.file ("moved/Kit.trova").getFullPathName();
+        k->kit.cells[0].layers = { unloaded (ref) };
+        k->kit.ir = unloaded (ref);
     }
     p.queueResolve (generationOf (p));
     drainAll (p);
 
-    const juce::ScopedLock lock (p.kitLock);
-    for (const auto* l : { &p.kit.cells[0].layers[0], &p.kit.ir })
+    auto k = p.lockKit();
+    for (const auto* l : { &k->kit.cells[0].layers[0], &k->kit.ir })
     {
         ASSERT_NE (l->sample, nullptr);
         EXPECT_FALSE (l->missing);
@@ -87,7 +87,7 @@ TEST (Resolve, AKitMovedWithItsSamplesIsFoundByRelativePath)
         EXPECT_EQ (l->ref.relative, "Kit Samples/Kick.wav");
         EXPECT_EQ (l->ref.md5, ref.md5);
     }
-    EXPECT_TRUE (p.notice.isEmpty()) << p.notice;
+    EXPECT_TRUE (k->notice.isEmpty()) << k->notice;
 }
 
 TEST (Resolve, ASearchFolderServesEveryLayerSharingTheSample)
@@ -99,10 +99,10 @@ TEST (Resolve, ASearchFolderServesEveryLayerSharingTheSample)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.searchRoots.clear(); // whatever earlier tests left in the settings file
+        auto k = p.lockKit();
+        k->searchRoots.clear(); // whatever earlier tests left in the settings file
         for (int c = 10; c < 18; ++c)
-            p.kit.cells[(size_t) c].layers = { unloaded (ref) };
+            k->kit.cells[(size_t) c].layers = { unloaded (ref) };
     }
     p.searchMissingIn (t.file ("library"));
     p.searchMissingIn (t.file ("library"));  // listed once, searched again (and nothing is missing)
@@ -111,17 +111,17 @@ TEST (Resolve, ASearchFolderServesEveryLayerSharingTheSample)
     p.searchMissingIn (t.file ("no such")); // not a folder: not listed, the search runs all the same
     drainAll (p);
 
-    const juce::ScopedLock lock (p.kitLock);
-    EXPECT_EQ (p.searchRoots.size(), 1);
-    EXPECT_EQ (p.cache.size(), 1u);
-    const auto sample = p.kit.cells[10].layers[0].sample;
+    auto k = p.lockKit();
+    EXPECT_EQ (k->searchRoots.size(), 1);
+    EXPECT_EQ (ProcessorAccess::cache (p).size(), 1u);
+    const auto sample = k->kit.cells[10].layers[0].sample;
     ASSERT_NE (sample, nullptr);
     for (int c = 10; c < 18; ++c)
     {
-        EXPECT_EQ (p.kit.cells[(size_t) c].layers[0].sample, sample);
-        EXPECT_EQ (p.kit.cells[(size_t) c].layers[0].ref.path, snare.getFullPathName());
+        EXPECT_EQ (k->kit.cells[(size_t) c].layers[0].sample, sample);
+        EXPECT_EQ (k->kit.cells[(size_t) c].layers[0].ref.path, snare.getFullPathName());
     }
-    EXPECT_TRUE (p.notice.isEmpty()) << p.notice;
+    EXPECT_TRUE (k->notice.isEmpty()) << k->notice;
 }
 
 TEST (Resolve, OnlyReferencesEqualFieldByFieldShareASearch)
@@ -138,18 +138,18 @@ TEST (Resolve, OnlyReferencesEqualFieldByFieldShareASearch)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.searchRoots.clear();
-        p.kit.cells[0].layers = { unloaded (first) };
-        p.kit.cells[1].layers = { unloaded (second) };
+        auto k = p.lockKit();
+        k->searchRoots.clear();
+        k->kit.cells[0].layers = { unloaded (first) };
+        k->kit.cells[1].layers = { unloaded (second) };
     }
     p.queueResolve (generationOf (p));
     drainAll (p);
 
-    const juce::ScopedLock lock (p.kitLock);
-    EXPECT_NE (p.kit.cells[0].layers[0].sample, nullptr);
-    EXPECT_EQ (p.kit.cells[1].layers[0].sample, nullptr);
-    EXPECT_TRUE (p.kit.cells[1].layers[0].missing);
+    auto k = p.lockKit();
+    EXPECT_NE (k->kit.cells[0].layers[0].sample, nullptr);
+    EXPECT_EQ (k->kit.cells[1].layers[0].sample, nullptr);
+    EXPECT_TRUE (k->kit.cells[1].layers[0].missing);
 }
 
 TEST (Resolve, NoticesPutDecodeErrorsBeforeChangedFiles)
@@ -183,25 +183,25 @@ TEST (Resolve, NoticesPutDecodeErrorsBeforeChangedFiles)
         const auto& c = cases[i];
         TrovalinProcessor p;
         {
-            const juce::ScopedLock lock (p.kitLock);
-            for (size_t k = 0; k < c.refs.size(); ++k)
-                p.kit.cells[k].layers = { unloaded (c.refs[k]) };
+            auto k = p.lockKit();
+            for (size_t i = 0; i < c.refs.size(); ++i)
+                k->kit.cells[i].layers = { unloaded (c.refs[i]) };
             if (c.irBroken)
-                p.kit.ir = unloaded (makeRef (broken));
+                k->kit.ir = unloaded (makeRef (broken));
         }
         p.queueResolve (generationOf (p));
         drainAll (p);
 
-        const juce::ScopedLock lock (p.kitLock);
-        EXPECT_EQ (p.notice, c.notice);
-        for (size_t k = 0; k < c.refs.size(); ++k)
+        auto k = p.lockKit();
+        EXPECT_EQ (k->notice, c.notice);
+        for (size_t i = 0; i < c.refs.size(); ++i)
         {
-            const auto& l = p.kit.cells[k].layers[0];
+            const auto& l = k->kit.cells[i].layers[0];
             EXPECT_EQ (l.missing, l.sample == nullptr);
-            if (l.sample != nullptr && c.refs[k].md5 == changed.md5)
+            if (l.sample != nullptr && c.refs[i].md5 == changed.md5)
                 EXPECT_EQ (l.ref.md5, l.sample->md5); // a changed file is referenced as it is now
         }
-        EXPECT_EQ (p.kit.ir.missing, c.irBroken);
+        EXPECT_EQ (k->kit.ir.missing, c.irBroken);
     }
 }
 
@@ -214,36 +214,36 @@ TEST (Resolve, AKitReplacedDuringTheSearchGetsNothingOfIt)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.searchRoots = { t.file ("library") };
-        p.kit.cells[0].layers = { unloaded (ref) };
+        auto k = p.lockKit();
+        k->searchRoots = { t.file ("library") };
+        k->kit.cells[0].layers = { unloaded (ref) };
     }
 
     // Holding the cache keeps the job from decoding; it has collected its work once it searches.
-    std::unique_lock<std::mutex> cacheHeld (p.cache.mutex);
+    std::unique_lock<std::mutex> cacheHeld (ProcessorAccess::cache (p).mutex);
     p.queueResolve (generationOf (p));
     waitUntilSearching (p);
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.kit = Kit();
-        p.kit.cells[0].layers = { unloaded (ref) };
-        ++p.generation;
+        auto k = p.lockKit();
+        k->kit = Kit();
+        k->kit.cells[0].layers = { unloaded (ref) };
+        ++k->generation;
     }
     const auto before = pendingSnapshot (p);
     cacheHeld.unlock();
     drainAll (p);
     {
-        const juce::ScopedLock lock (p.kitLock);
-        EXPECT_EQ (p.kit.cells[0].layers[0].sample, nullptr);
-        EXPECT_FALSE (p.searching.load());
+        auto k = p.lockKit();
+        EXPECT_EQ (k->kit.cells[0].layers[0].sample, nullptr);
+        EXPECT_FALSE (p.isSearching());
         EXPECT_EQ (pendingSnapshot (p), before);
     }
 
     // The new kit's own job, queued behind, serves it.
     p.queueResolve (generationOf (p));
     drainAll (p);
-    const juce::ScopedLock lock (p.kitLock);
-    EXPECT_NE (p.kit.cells[0].layers[0].sample, nullptr);
+    auto k = p.lockKit();
+    EXPECT_NE (k->kit.cells[0].layers[0].sample, nullptr);
 }
 
 TEST (Resolve, TheUsersEditDuringTheSearchWins)
@@ -256,11 +256,11 @@ TEST (Resolve, TheUsersEditDuringTheSearchWins)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.searchRoots = { t.file ("library") };
-        p.kit.cells[0].layers = { unloaded (ref) };
-        p.kit.cells[1].layers = { unloaded (ref) };
-        p.kit.cells[2].layers = { unloaded (ref) };
+        auto k = p.lockKit();
+        k->searchRoots = { t.file ("library") };
+        k->kit.cells[0].layers = { unloaded (ref) };
+        k->kit.cells[1].layers = { unloaded (ref) };
+        k->kit.cells[2].layers = { unloaded (ref) };
     }
 
     SampleCache other;
@@ -269,26 +269,26 @@ TEST (Resolve, TheUsersEditDuringTheSearchWins)
     const auto mySample = other.get (mine, error);
     ASSERT_NE (mySample, nullptr);
 
-    std::unique_lock<std::mutex> cacheHeld (p.cache.mutex);
+    std::unique_lock<std::mutex> cacheHeld (ProcessorAccess::cache (p).mutex);
     p.queueResolve (generationOf (p));
     waitUntilSearching (p);
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.kit.cells[1].layers[0].ref = myRef;       // another sample put in by the user
-        p.kit.cells[1].layers[0].sample = mySample;
-        p.kit.cells[2].layers[0].ref.path = "/elsewhere/Hat.wav"; // pointed elsewhere, still unloaded
-        p.kit.cells[0].layers.push_back (unloaded (ref)); // a layer added meanwhile is not the job's
+        auto k = p.lockKit();
+        k->kit.cells[1].layers[0].ref = myRef;       // another sample put in by the user
+        k->kit.cells[1].layers[0].sample = mySample;
+        k->kit.cells[2].layers[0].ref.path = "/elsewhere/Hat.wav"; // pointed elsewhere, still unloaded
+        k->kit.cells[0].layers.push_back (unloaded (ref)); // a layer added meanwhile is not the job's
     }
     cacheHeld.unlock();
     drainAll (p);
 
-    const juce::ScopedLock lock (p.kitLock);
-    ASSERT_NE (p.kit.cells[0].layers[0].sample, nullptr);
-    EXPECT_EQ (p.kit.cells[0].layers[1].sample, nullptr);
-    EXPECT_EQ (p.kit.cells[1].layers[0].sample, mySample);
-    EXPECT_EQ (p.kit.cells[1].layers[0].ref.file, "mine.wav");
-    EXPECT_EQ (p.kit.cells[2].layers[0].sample, nullptr);
-    EXPECT_EQ (p.kit.cells[2].layers[0].ref.path, "/elsewhere/Hat.wav");
+    auto k = p.lockKit();
+    ASSERT_NE (k->kit.cells[0].layers[0].sample, nullptr);
+    EXPECT_EQ (k->kit.cells[0].layers[1].sample, nullptr);
+    EXPECT_EQ (k->kit.cells[1].layers[0].sample, mySample);
+    EXPECT_EQ (k->kit.cells[1].layers[0].ref.file, "mine.wav");
+    EXPECT_EQ (k->kit.cells[2].layers[0].sample, nullptr);
+    EXPECT_EQ (k->kit.cells[2].layers[0].ref.path, "/elsewhere/Hat.wav");
 }
 
 TEST (Resolve, TheImpulseLayerIsResolvedWithoutPublishing)
@@ -300,9 +300,9 @@ TEST (Resolve, TheImpulseLayerIsResolvedWithoutPublishing)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.searchRoots = { t.file ("library") };
-        p.kit.ir = unloaded (ref);
+        auto k = p.lockKit();
+        k->searchRoots = { t.file ("library") };
+        k->kit.ir = unloaded (ref);
     }
     const auto before = pendingSnapshot (p);
     p.queueResolve (generationOf (p));
@@ -316,8 +316,8 @@ TEST (Resolve, TheImpulseLayerIsResolvedWithoutPublishing)
 
     // Nothing found: flagged, nothing else.
     {
-        const juce::ScopedLock lock (p.kitLock);
-        p.kit.ir = unloaded (lostRef ("Hall.wav", ""));
+        auto k = p.lockKit();
+        k->kit.ir = unloaded (lostRef ("Hall.wav", ""));
     }
     p.queueResolve (generationOf (p));
     drainAll (p);

@@ -31,11 +31,11 @@ struct SettingsTest : ::testing::Test
 TEST_F (SettingsTest, NoFileGivesTheDefaults)
 {
     TrovalinProcessor p;
-    const juce::ScopedLock l (p.kitLock);
-    EXPECT_TRUE (p.searchRoots.isEmpty());
-    EXPECT_TRUE (p.hiddenPlaces.isEmpty());
-    EXPECT_TRUE (p.previewInContext);
-    EXPECT_FALSE (p.previewLoop);
+    auto k = p.lockKit();
+    EXPECT_TRUE (k->searchRoots.isEmpty());
+    EXPECT_TRUE (k->hiddenPlaces.isEmpty());
+    EXPECT_TRUE (k->previewInContext);
+    EXPECT_FALSE (k->previewLoop);
 }
 
 TEST_F (SettingsTest, ReadingFiltersTheLists)
@@ -47,15 +47,15 @@ TEST_F (SettingsTest, ReadingFiltersTheLists)
     store ("previewLoop", "1");
 
     TrovalinProcessor p;
-    const juce::ScopedLock l (p.kitLock);
-    ASSERT_EQ (p.searchRoots.size(), 3);
-    EXPECT_EQ (p.searchRoots[0], juce::File ("/data/drums"));
-    EXPECT_EQ (p.searchRoots[1], home.getChildFile ("Samples"));
-    EXPECT_EQ (p.searchRoots[2], juce::File ("/data/Loops"));
-    EXPECT_EQ (p.hiddenPlaces, juce::StringArray ({ "Desktop", "Music", "Volumes" }));
-    EXPECT_FALSE (p.previewInContext);
-    EXPECT_TRUE (p.previewLoop);
-    EXPECT_EQ (p.getSearchRoots(), p.searchRoots);
+    auto k = p.lockKit();
+    ASSERT_EQ (k->searchRoots.size(), 3);
+    EXPECT_EQ (k->searchRoots[0], juce::File ("/data/drums"));
+    EXPECT_EQ (k->searchRoots[1], home.getChildFile ("Samples"));
+    EXPECT_EQ (k->searchRoots[2], juce::File ("/data/Loops"));
+    EXPECT_EQ (k->hiddenPlaces, juce::StringArray ({ "Desktop", "Music", "Volumes" }));
+    EXPECT_FALSE (k->previewInContext);
+    EXPECT_TRUE (k->previewLoop);
+    EXPECT_EQ (p.getSearchRoots(), k->searchRoots);
 }
 
 TEST_F (SettingsTest, SavingWritesItsKeysAndKeepsTheOthers)
@@ -65,11 +65,11 @@ TEST_F (SettingsTest, SavingWritesItsKeysAndKeepsTheOthers)
 
     TrovalinProcessor p;
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.searchRoots.add (juce::File ("/a/b"));
-        p.searchRoots.add (juce::File ("/c"));
-        p.hiddenPlaces.add ("Desktop");
-        p.previewLoop = true;
+        auto k = p.lockKit();
+        k->searchRoots.add (juce::File ("/a/b"));
+        k->searchRoots.add (juce::File ("/c"));
+        k->hiddenPlaces.add ("Desktop");
+        k->previewLoop = true;
     }
     store ("lastPresetDir", "/written/meanwhile"); // another writer between reading and saving
     p.saveSettings();
@@ -84,16 +84,16 @@ TEST_F (SettingsTest, SavingWritesItsKeysAndKeepsTheOthers)
 
     // No roots: an empty text, which reads back as no folders.
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.searchRoots.clear();
+        auto k = p.lockKit();
+        k->searchRoots.clear();
     }
     p.saveSettings();
     EXPECT_EQ (stored ("searchRoots"), "");
     TrovalinProcessor again;
     EXPECT_TRUE (again.getSearchRoots().isEmpty());
-    const juce::ScopedLock l (again.kitLock);
-    EXPECT_EQ (again.hiddenPlaces, juce::StringArray ({ "Desktop" }));
-    EXPECT_TRUE (again.previewLoop);
+    auto kAgain = again.lockKit();
+    EXPECT_EQ (kAgain->hiddenPlaces, juce::StringArray ({ "Desktop" }));
+    EXPECT_TRUE (kAgain->previewLoop);
 }
 
 TEST_F (SettingsTest, ShowAllPlacesSavesAndNotifiesEvenWithNothingHidden)
@@ -105,8 +105,8 @@ TEST_F (SettingsTest, ShowAllPlacesSavesAndNotifiesEvenWithNothingHidden)
     EXPECT_EQ (stored ("hiddenPlaces"), "");
 
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.hiddenPlaces.add ("Music");
+        auto k = p.lockKit();
+        k->hiddenPlaces.add ("Music");
     }
     p.saveSettings();
     EXPECT_EQ (stored ("hiddenPlaces"), "Music");

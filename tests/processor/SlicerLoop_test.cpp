@@ -20,13 +20,13 @@ TEST (SlicerLoop, AmenAnalysedDistributedAndWritten)
     const int source = 5;
     TrovalinProcessor p;
     {
-        const juce::ScopedLock l (p.kitLock);
+        auto k = p.lockKit();
         trova::Layer layer;
         layer.ref.file = "loop_amen.flac";
         layer.ref.path = amen->path;
         layer.ref.md5 = amen->md5;
         layer.sample = amen;
-        p.kit.cells[(size_t) source].layers = { layer };
+        k->kit.cells[(size_t) source].layers = { layer };
     }
 
     // The panel's first look at the loop: onsets, cuts at the stored sensitivity, bars.
@@ -43,8 +43,8 @@ TEST (SlicerLoop, AmenAnalysedDistributedAndWritten)
 
     std::vector<int> targets;
     {
-        const juce::ScopedLock l (p.kitLock);
-        targets = trova::slicer::plannedTargets (p.kit, source, (int) cuts.size());
+        auto k = p.lockKit();
+        targets = trova::slicer::plannedTargets (k->kit, source, (int) cuts.size());
     }
     ASSERT_EQ (targets.size(), cuts.size() + 1);
     EXPECT_EQ (targets.front(), source + 1);
@@ -57,9 +57,9 @@ TEST (SlicerLoop, AmenAnalysedDistributedAndWritten)
     // The next plan is the distribution just made.
     std::vector<int> keys;
     {
-        const juce::ScopedLock l (p.kitLock);
-        EXPECT_EQ (trova::slicer::plannedTargets (p.kit, source, (int) cuts.size()), targets);
-        keys = trova::slicer::sliceKeys (p.kit, source, targets);
+        auto k = p.lockKit();
+        EXPECT_EQ (trova::slicer::plannedTargets (k->kit, source, (int) cuts.size()), targets);
+        keys = trova::slicer::sliceKeys (k->kit, source, targets);
     }
 
     trova::test::TempDir tmp;

@@ -20,8 +20,8 @@ namespace
 void makeLoop (TrovalinProcessor& p, int cell, std::vector<float> cuts, const char* file = "Loop.wav",
                const char* md5 = "0123456789abcdef0123456789abcdef")
 {
-    const juce::ScopedLock l (p.kitLock);
-    auto& c = p.kit.cells[(size_t) cell];
+    auto k = p.lockKit();
+    auto& c = k->kit.cells[(size_t) cell];
     trova::Layer layer;
     layer.ref.file = file;
     layer.ref.path = juce::String ("/samples/") + file;
@@ -35,8 +35,8 @@ void makeLoop (TrovalinProcessor& p, int cell, std::vector<float> cuts, const ch
 
 std::vector<trova::MidiMapping> mappings (TrovalinProcessor& p)
 {
-    const juce::ScopedLock l (p.kitLock);
-    return p.kit.mappings;
+    auto k = p.lockKit();
+    return k->kit.mappings;
 }
 
 std::vector<float> range (TrovalinProcessor& p, int cell)
@@ -102,9 +102,9 @@ TEST (Slices, RedistributionClearsOnlyOldSlicesOfTheSameLoop)
     // The user adjusts slice 1, maps a controller to slice 3, and loads something else into 13.
     p.setCellParams ({ 10 }, P::volume, -6.0f, 10, false);
     {
-        const juce::ScopedLock l (p.kitLock);
-        p.kit.mappings = { { 1, 0, 12, (int) P::pan, {} }, { 2, 0, 20, (int) P::pan, {} } };
-        p.kit.cells[13].layers[0].ref.md5 = "another";
+        auto k = p.lockKit();
+        k->kit.mappings = { { 1, 0, 12, (int) P::pan, {} }, { 2, 0, 20, (int) P::pan, {} } };
+        k->kit.cells[13].layers[0].ref.md5 = "another";
     }
 
     makeLoop (p, 0, { 0.5f });
@@ -139,9 +139,9 @@ TEST (Slices, RowsGrowToShowTheLastSlice)
     TrovalinProcessor p;
     makeLoop (p, 0, { 0.5f });
     ASSERT_EQ (p.distributeSlices (0, 39), (std::vector<int> { 39, 40 }));
-    const juce::ScopedLock l (p.kitLock);
-    EXPECT_EQ (p.kit.rows, 6);
-    EXPECT_EQ (p.kit.columns, 8);
+    auto k = p.lockKit();
+    EXPECT_EQ (k->kit.rows, 6);
+    EXPECT_EQ (k->kit.columns, 8);
 }
 
 TEST (Slices, StoredCutPointsAreCleanAndSorted)
