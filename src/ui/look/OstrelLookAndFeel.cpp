@@ -97,6 +97,37 @@ juce::Font font (float size, int style, const juce::String& text)
     return spaced (fontRaw (size, style, text));
 }
 
+namespace
+{
+const juce::Identifier& fontSizeId() { static const juce::Identifier id ("ostrelFontSize"); return id; }
+const juce::Identifier& fontStyleId() { static const juce::Identifier id ("ostrelFontStyle"); return id; }
+
+void applyFont (juce::TextEditor& editor, float size, int style)
+{
+    const auto f = font (size, style, editor.getText() + editor.getTextToShowWhenEmpty());
+    editor.applyFontToAllText (f, true); // the text it holds and the text typed from now on
+}
+} // namespace
+
+void setFont (juce::TextEditor& editor, float size, int style)
+{
+    editor.getProperties().set (fontSizeId(), size);
+    editor.getProperties().set (fontStyleId(), style);
+    applyFont (editor, size, style);
+}
+
+void refreshFonts (juce::Component& root)
+{
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (&root))
+    {
+        const auto& props = editor->getProperties();
+        if (props.contains (fontSizeId()))
+            applyFont (*editor, (float) props[fontSizeId()], (int) props[fontStyleId()]);
+    }
+    for (auto* child : root.getChildren())
+        refreshFonts (*child);
+}
+
 juce::PopupMenu::Options menuFor (juce::Component* target)
 {
     juce::PopupMenu::Options options;

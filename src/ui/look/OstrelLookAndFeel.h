@@ -38,6 +38,17 @@ juce::Font fontRaw (float size, int style, const juce::String& text);
 juce::Font font (float size, int style = juce::Font::plain);
 juce::Font font (float size, int style, const juce::String& text);
 
+/** Gives a text editor the interface font for its text (with the letter spacing) and remembers
+    size and style in its properties, so that `refreshFonts` can give it again. A text editor keeps
+    the font it was given, face and all, so without that it would show boxes after a switch to
+    Chinese or Japanese. */
+void setFont (juce::TextEditor& editor, float size, int style = juce::Font::plain);
+
+/** Every text editor below `root` (itself included) that got its font from `setFont` gets it
+    again, for the language and letter spacing of now. For the editor's pass after a change of
+    language or spacing. */
+void refreshFonts (juce::Component& root);
+
 /** True when `text` holds a character of the CJK scripts (ideographs, kana, hangul, CJK
     punctuation and full-width forms), which only the CJK faces can draw. */
 bool needsCjkFace (const juce::String& text) noexcept;

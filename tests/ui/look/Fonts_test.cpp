@@ -174,3 +174,26 @@ TEST (Fonts, CollectionFacesLoadByIndex)
     juce::MemoryBlock junk (1000, true);
     EXPECT_EQ (ostrel::detail::typefaceFromCollection (junk, 0), nullptr);
 }
+
+TEST (Fonts, TextEditorsGetTheirFontAgainAfterALanguageChange)
+{
+    juce::Component root;
+    juce::TextEditor field, untouched;
+    root.addAndMakeVisible (field);
+    root.addAndMakeVisible (untouched);
+    field.setText ("Kick");
+    untouched.setFont (juce::Font (17.0f));
+    {
+        LanguageScope german (trova::german);
+        ostrel::setFont (field, 13.0f, juce::Font::bold);
+        EXPECT_EQ (field.getFont().getTypefacePtr()->getName(), "Lato");
+    }
+    LanguageScope chinese (trova::chinese, 1);
+    ostrel::refreshFonts (root);
+    const auto f = field.getFont();
+    EXPECT_EQ (f.getTypefacePtr()->getName(), "Noto Sans CJK SC");
+    EXPECT_TRUE (f.isBold());
+    EXPECT_FLOAT_EQ (f.getHeight(), ostrel::font (13.0f, juce::Font::bold).getHeight());
+    EXPECT_FLOAT_EQ (f.getExtraKerningFactor(), 0.035f);
+    EXPECT_FLOAT_EQ (untouched.getFont().getHeight(), 17.0f); // not given by setFont: left alone
+}
