@@ -56,7 +56,7 @@ public:
     // Declared in this order: the slider's callbacks use the members below it.
     juce::Label label;   // caption above the knob
     LearnSlider slider;  // the editor may set its value (without notification), its tooltip and
-                         // its textFromValueFunction (then call slider.updateText())
+                         // its textFromValueFunction (then call updateText())
     std::function<void (float)> onChange;       // cell and spec knobs: the slider's new value
     std::function<void()> onLearnMenu;          // right-click or ctrl-click
     std::function<juce::String()> tooltipText;  // when set, the first part of the tooltip
@@ -64,6 +64,9 @@ public:
     juce::String hostId;                        // set by bindHost only; empty: no host parameter
     juce::String labelSource;                   // German source of the caption
     juce::String tooltipSource;                 // German source of the tooltip
+
+    /** Shows the value again, after the owner has set `slider.textFromValueFunction`. */
+    void updateText() { slider.updateText(); }
 
     /** The typed-text reader of cell and spec knobs: the row's own parser. */
     float parseValue (const juce::String& text) const { return row.parse (text); }
