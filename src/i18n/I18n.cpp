@@ -174,6 +174,11 @@ juce::String tr (const char* source)
     return lookup (source == nullptr ? juce::String() : juce::String::fromUTF8 (source));
 }
 
+juce::String tr (const juce::String& source)
+{
+    return lookup (source);
+}
+
 juce::String tr (const char* source, const juce::String& a)
 {
     return tr (source).replace ("%1", a);

@@ -20,6 +20,8 @@ enum Lang : int
 
 /** Translates a German source literal (UTF-8) into the effective language. */
 juce::String tr (const char* source);
+/** As tr, for a German source that was kept as a String (a view's stored source text). */
+juce::String tr (const juce::String& source);
 /** As tr, with every "%1" replaced by a. */
 juce::String tr (const char* source, const juce::String& a);
 /** As tr, with every "%1" replaced by a, then every "%2" by b. "%3" is left to the caller. */

@@ -50,7 +50,69 @@ juce::String signedText (float value, int decimals)
     return signPrefix (value) + fixed (std::abs ((double) value), decimals);
 }
 
+// The number in typed text: every character that cannot belong to a number dropped, then read
+// from the start (nothing readable is 0), held as a float like the slider's own reader.
+float numberIn (const juce::String& s)
+{
+    return (float) s.retainCharacters ("0123456789.-+").getDoubleValue();
+}
+
+juce::String folded (const juce::String& s)
+{
+    return s.trim().toLowerCase();
+}
+
 } // namespace
+
+float ParamSpec::parse (const juce::String& text) const
+{
+    auto s = folded (text).replaceCharacter (',', '.');
+
+    // A choice row reads back its own (translated or German) names.
+    if (display == DisplayFormat::choice)
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (s == folded (tr (choices[i])) || s == folded (juce::String::fromUTF8 (choices[i])))
+                return (float) i;
+
+    // The bottom of a level knob shows "-inf dB".
+    if (s.startsWith ("-inf"))
+        return min;
+
+    if (display == DisplayFormat::pan)
+    {
+        if (s == folded (tr ("Mitte|pan")))
+            return 0.0f;
+        // "L 30" and "R 30" are hundredths to either side; a bare number is the value itself.
+        if (s.startsWithChar ('l') || s.startsWithChar ('r'))
+        {
+            const double n = std::abs ((double) numberIn (s.substring (1))) / 100.0;
+            return (float) (s.startsWithChar ('l') ? -n : n);
+        }
+    }
+
+    // "4.0:1": the ":1" is part of the unit, not of the number.
+    if (display == DisplayFormat::ratio && s.endsWith (":1"))
+        s = s.dropLastCharacters (2).trimEnd();
+
+    double n = numberIn (s);
+
+    if (s.contains ("khz"))
+        n *= 1000.0;
+    else if (display == DisplayFormat::seconds)
+    {
+        if (s.endsWith ("ms"))
+            n *= 0.001;
+    }
+    else if (s.endsWithChar ('s') && ! s.endsWith ("ms"))
+    {
+        n *= 1000.0;
+    }
+
+    if (s.endsWithChar ('%'))
+        n *= 0.01;
+
+    return (float) n;
+}
 
 juce::String ParamSpec::format (float value) const
 {

@@ -46,6 +46,13 @@ struct ParamSpec
 
     // The text shown on knobs, in menus and to the host. Message thread only: it allocates.
     juce::String format (float value) const;
+
+    // The value that typed text means, read in the unit this row shows, so that what format
+    // shows reads back as its value ("250 ms" on a row in seconds is 0.25, "L 30" is -0.3,
+    // "4.0:1" is 4, "-inf dB" the minimum). Units typed on purpose still count ("2,5 kHz" is
+    // 2500, "1.5 s" on a row in milliseconds 1500, "50 %" 0.5). Text without a number gives 0.
+    // Not limited to the range: callers clamp. Message thread only.
+    float parse (const juce::String& text) const;
 };
 
 // The one knob travel of the program: knobs, host parameters, relative edits of

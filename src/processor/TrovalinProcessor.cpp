@@ -49,8 +49,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout TrovalinProcessor::createLay
 
         const juce::NormalisableRange<float> range (s.min, s.max, 0.0f, skew);
         const trova::ParamSpec* row = &s; // the table lives for the whole program
-        auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-            [row] (float v, int) { return row->format (v); });
+        auto attributes = juce::AudioParameterFloatAttributes()
+                              .withStringFromValueFunction ([row] (float v, int) { return row->format (v); })
+                              .withValueFromStringFunction ([row] (const juce::String& t) { return row->parse (t); });
         layout.add (std::make_unique<juce::AudioParameterFloat> (id, name, range, s.def, attributes));
     }
 

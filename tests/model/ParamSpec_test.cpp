@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace trova;
 
@@ -166,6 +167,81 @@ TEST (ParamSpecFormat, OddRowsAndValuesNeverBreak)
     for (int i = 0; i < kNumParams; ++i)
         for (float v : { nan, inf, -inf, 3.0e38f, -3.0e38f })
             EXPECT_FALSE (spec ((P) i).format (v).isEmpty()) << spec ((P) i).id;
+}
+
+TEST (ParamSpecParse, ReadsTypedTextInTheShownUnit)
+{
+    GermanScope german;
+    struct Case
+    {
+        const ParamSpec& row;
+        const char* typed;
+        float value;
+    };
+    const auto& seconds = synthSpec (drum::PadParam::decay);
+    const Case cases[] = {
+        // units typed on purpose
+        { spec (P::cutoff), "2,5 kHz", 2500.0f },
+        { spec (P::attack), "1.5 s", 1500.0f },
+        { spec (P::attack), "250 ms", 250.0f },
+        { spec (P::resonance), "50 %", 0.5f },
+        { spec (P::volume), "-6 dB", -6.0f },
+        { spec (P::lfoRate), "12 Hz", 12.0f },
+        { spec (P::lfoRate), "1 khz %", 10.0f },
+        { spec (P::attack), "  3S ", 3000.0f },
+        { spec (P::attack), "0,5", 0.5f },
+        // the forms format shows, read back
+        { seconds, "250 ms", 0.25f },
+        { seconds, "1.20 s", 1.2f },
+        { seconds, "0.5", 0.5f },
+        { spec (P::pan), "L 30", -0.3f },
+        { spec (P::pan), "r 30", 0.3f },
+        { spec (P::pan), "Mitte", 0.0f },
+        { spec (P::pan), "0.25", 0.25f },
+        { spec (P::compRatio), "4:1", 4.0f },
+        { spec (P::compRatio), "12.5:1", 12.5f },
+        { spec (P::volume), "-inf dB", -60.0f },
+        { masterSpec (MP::limCeiling), "-INF", -12.0f },
+        { spec (P::tune), "+3.0 HT", 3.0f },
+        { spec (P::filterType), "Tiefpass 24", 4.0f },
+        { spec (P::filterType), "notch", 6.0f },
+        // nothing readable: 0, left for the caller to clamp
+        { spec (P::cutoff), "hoch", 0.0f },
+        { spec (P::cutoff), "", 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.row.parse (juce::String::fromUTF8 (c.typed)), c.value, 1e-6f) << c.row.id << " \"" << c.typed << "\"";
+
+    // A translated choice name reads back in its language.
+    setLanguageSetting (1);
+    EXPECT_FLOAT_EQ (spec (P::filterType).parse ("Low-pass 12"), 1.0f);
+    EXPECT_FLOAT_EQ (spec (P::pan).parse ("Center"), 0.0f);
+}
+
+TEST (ParamSpecParse, EveryShownValueReadsBack)
+{
+    GermanScope german;
+    auto check = [] (const ParamSpec& s)
+    {
+        std::vector<float> values { s.min, s.def, s.max, s.centre > 0.0f ? s.centre : s.def };
+        for (int i = 1; i < 8; ++i)
+            values.push_back (fromTravel (s, (float) i / 8.0f));
+        for (float v : values)
+        {
+            // The same text again, or (where a value on the edge of a unit change rounds into the
+            // other unit's form, 999.9999 Hz showing "1000 Hz") the same value.
+            const auto shown = s.format (v);
+            const float back = juce::jlimit (s.min, s.max, s.parse (shown));
+            EXPECT_TRUE (s.format (back) == shown || std::abs (back - v) <= 1e-4f * juce::jmax (1.0f, std::abs (v)))
+                << s.id << " at " << v << ": \"" << shown << "\" read back as " << back;
+        }
+    };
+    for (int i = 0; i < kNumParams; ++i)
+        check (spec ((P) i));
+    for (int i = 0; i < drum::kNumPadParams; ++i)
+        check (synthSpec ((drum::PadParam) i));
+    for (int i = 0; i < kNumMasterParams; ++i)
+        check (masterSpec ((MP) i));
 }
 
 TEST (KnobTravel, CentreSitsAtHalfTravel)

@@ -1,0 +1,124 @@
+// Drawing cost of the parameter controls and of the font factory.
+//
+// Snapshot: 64 knobs and 16 choice boxes (a full page of cards) drawn into an image at scale 2,
+// in German (Latin face) and Chinese (CJK face). Bar: at most 12 ms a picture.
+// Font: one ostrel::font call, as every label paint makes. Bar: at most 1 microsecond.
+#include "i18n/I18n.h"
+#include "i18n/Settings.h"
+#include "model/CellParams.h"
+#include "ui/controls/ParamChoice.h"
+#include "ui/controls/ParamKnob.h"
+#include "ui/look/OstrelLookAndFeel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+void useLanguage (int language)
+{
+    trova::detail::resetCachesForTesting();
+    trova::settingsFile().deleteFile();
+    trova::setLanguageSetting (language);
+}
+
+struct Page : juce::Component
+{
+    static constexpr int knobW = 72, knobH = 93, choiceW = 144, choiceH = 43;
+
+    Page()
+    {
+        std::vector<trova::P> continuous, choices;
+        for (int i = 0; i < trova::kNumParams; ++i)
+            (trova::spec ((trova::P) i).isChoice() ? choices : continuous).push_back ((trova::P) i);
+
+        for (int i = 0; i < 64; ++i)
+        {
+            auto* k = knobs.add (new ParamKnob());
+            const auto p = continuous[(size_t) i % continuous.size()];
+            k->bindCell (p, {});
+            k->slider.setValue (trova::fromTravel (trova::spec (p), (float) (i % 9) / 8.0f), juce::dontSendNotification);
+            k->setMidiState (i % 5 == 0 ? 74 : -1, false);
+            k->setBounds ((i % 8) * knobW, (i / 8) * knobH, knobW, knobH);
+            addAndMakeVisible (k);
+        }
+        for (int i = 0; i < 16; ++i)
+        {
+            auto* c = boxes.add (new ParamChoice());
+            c->bind (choices[(size_t) i % choices.size()], {});
+            c->box.setSelectedItemIndex (i % juce::jmax (1, c->box.getNumItems()), juce::dontSendNotification);
+            c->setBounds (8 * knobW + (i % 4) * choiceW, (i / 4) * choiceH, choiceW, choiceH);
+            addAndMakeVisible (c);
+        }
+        setSize (8 * knobW + 4 * choiceW, 8 * knobH);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (ostrel::navyDeep); }
+
+    juce::OwnedArray<ParamKnob> knobs;
+    juce::OwnedArray<ParamChoice> boxes;
+};
+
+void BM_ControlsSnapshot (benchmark::State& state)
+{
+    useLanguage ((int) state.range (0));
+    OstrelLookAndFeel lf;
+    Page page;
+    page.setLookAndFeel (&lf);
+    page.createComponentSnapshot (page.getLocalBounds(), true, 2.0f); // faces loaded, glyphs cached
+
+    for (auto _ : state)
+    {
+        auto image = page.createComponentSnapshot (page.getLocalBounds(), true, 2.0f);
+        benchmark::DoNotOptimize (image);
+    }
+    page.setLookAndFeel (nullptr);
+}
+BENCHMARK (BM_ControlsSnapshot)->ArgName ("lang")->Arg (trova::german)->Arg (trova::chinese)->Unit (benchmark::kMillisecond);
+
+void BM_Font (benchmark::State& state)
+{
+    useLanguage ((int) state.range (0));
+    benchmark::DoNotOptimize (ostrel::font (12.5f, juce::Font::bold));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (ostrel::font (12.5f, juce::Font::bold));
+}
+BENCHMARK (BM_Font)->ArgName ("lang")->Arg (trova::german)->Arg (trova::chinese);
+
+// Following the system language asks the environment on every call.
+void BM_FontFollowingSystem (benchmark::State& state)
+{
+    useLanguage (-1);
+    benchmark::DoNotOptimize (ostrel::font (12.5f));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (ostrel::font (12.5f));
+}
+BENCHMARK (BM_FontFollowingSystem);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Language switches write the settings file: keep it in a temporary home.
+    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
+    const char* home = mkdtemp (pattern);
+    if (home == nullptr)
+        return 2;
+    const std::string h (home);
+    setenv ("HOME", h.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize (&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    juce::File (juce::String (h)).deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// Shared by the view tests: a language for the duration of a test, the host parameter tree
+// without a whole processor, and synthetic input.
+#include "i18n/I18n.h"
+#include "i18n/Settings.h"
+#include "processor/TrovalinProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace trova::test
+{
+
+/** Sets the language (and letter spacing) for the scope; forgets both afterwards. */
+struct LanguageScope
+{
+    explicit LanguageScope (int language, int spacing = 0)
+    {
+        detail::resetCachesForTesting();
+        settingsFile().deleteFile();
+        setLanguageSetting (language);
+        setLetterSpacingSetting (spacing);
+    }
+    ~LanguageScope()
+    {
+        settingsFile().deleteFile();
+        detail::resetCachesForTesting();
+    }
+    LanguageScope (const LanguageScope&) = delete;
+    LanguageScope& operator= (const LanguageScope&) = delete;
+};
+
+/** The 68 host parameters, built by the processor's own layout, on a processor that does
+    nothing else. */
+struct HostStub : juce::AudioProcessor
+{
+    HostStub() : parameters (*this, nullptr, juce::Identifier ("TROVALIN"), TrovalinProcessor::createLayout()) {}
+
+    const juce::String getName() const override { return "stub"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    /** Sets a host parameter to a plain value as a host would (notifying). */
+    void setPlain (const juce::String& id, float value)
+    {
+        auto* p = parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    float plain (const juce::String& id) { return parameters.getRawParameterValue (id)->load(); }
+
+    juce::AudioProcessorValueTreeState parameters;
+};
+
+/** The value box of a slider (the label its look and feel made). */
+inline juce::Label* valueBox (juce::Slider& slider)
+{
+    for (auto* c : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (c))
+            return label;
+    return nullptr;
+}
+
+/** Enters text into a slider's value box as a user's return key would. */
+inline void type (juce::Slider& slider, const juce::String& text)
+{
+    if (auto* box = valueBox (slider))
+        box->setText (text, juce::sendNotificationSync);
+}
+
+/** A mouse event on `c` at `pos` (its own coordinates), from the main mouse source. */
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods,
+                                 juce::Point<float> downPos, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                             downPos, now, clicks, pos != downPos);
+}
+
+/** Presses at `from`, drags to `to` and lets go, with `mods` (a mouse button among them). */
+inline void drag (juce::Component& c, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods)
+{
+    c.mouseDown (mouseAt (c, from, mods, from));
+    c.mouseDrag (mouseAt (c, (from + to) / 2.0f, mods, from));
+    c.mouseDrag (mouseAt (c, to, mods, from));
+    c.mouseUp (mouseAt (c, to, mods, from));
+}
+
+} // namespace trova::test
