@@ -1,6 +1,11 @@
 // Arbitrary text dragged in from a DAW or a file manager: path lines, file URLs
-// and region XML. Regions may name the fixture file below, so the excerpt
+// and region XML. Regions may name the fixture files below, so the excerpt
 // writer runs on fuzzed positions too.
+//
+// Each fuzz process (libFuzzer's -jobs/-workers start several) has a fixture folder
+// of its own, made with mkdtemp and removed at exit, so that workers never delete
+// each other's files. Inputs name the fixtures as /tmp/trovalin-fuzz/...; that
+// prefix is replaced with the process's folder before the text is read.
 #include "model/DawText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -8,11 +13,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
 
-const juce::File fixtureFolder ("/tmp/trovalin-fuzz");
+const char* const fixturePlaceholder = "/tmp/trovalin-fuzz";
+
+juce::File fixtureFolder;
 
 void require (bool ok, const char* what)
 {
@@ -36,12 +44,28 @@ void writeFixture (const juce::File& file, int frames, int channels)
     w->writeFromAudioSampleBuffer (b, 0, frames);
 }
 
+void removeFixtures()
+{
+    if (fixtureFolder != juce::File())
+        fixtureFolder.deleteRecursively();
+}
+
+juce::File makeFixtureFolder()
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/trovalin-fuzz-XXXXXX";
+    require (mkdtemp (pattern.data()) != nullptr, "fixture folder can be made");
+    return juce::File (juce::String::fromUTF8 (pattern.c_str()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fixtureFolder = makeFixtureFolder();
+    std::atexit (removeFixtures);
+
     // Keep the settings the translation reads away from the user's own.
-    fixtureFolder.createDirectory();
     setenv ("HOME", fixtureFolder.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", fixtureFolder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     static juce::ScopedJuceInitialiser_GUI juceInit;
@@ -53,7 +77,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::createStringFromData (data, (int) size);
+    const auto text = juce::String::createStringFromData (data, (int) size)
+                          .replace (fixturePlaceholder, fixtureFolder.getFullPathName());
 
     for (const auto& p : trova::pathsFromDroppedText (text))
         require (p.startsWithChar ('/') || p.startsWithChar ('~'), "paths are absolute");
@@ -70,18 +95,23 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto out = fixtureFolder.getChildFile ("out");
     const auto drop = trova::resolveDroppedText (text, out);
 
+    // Plain path lines need not exist; only what regions gave is checked.
     if (text.contains ("<vst-xml") && ! regions.empty())
+    {
         require (drop.files.size() + drop.unresolved.size() == (int) regions.size(), "one result per region");
 
-    juce::WavAudioFormat wav;
-    for (const auto& f : drop.files)
-    {
-        const juce::File file (f);
-        if (file.getParentDirectory() != out)
-            continue;
+        juce::WavAudioFormat wav;
+        for (const auto& f : drop.files)
+        {
+            const juce::File file (f);
+            if (file.getParentDirectory() != out)
+                continue;
 
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        require (reader != nullptr && reader->lengthInSamples >= trova::minExcerptFrames, "excerpt readable");
+            auto stream = file.createInputStream();
+            require (stream != nullptr, "excerpt exists");
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+            require (reader != nullptr && reader->lengthInSamples >= trova::minExcerptFrames, "excerpt readable");
+        }
     }
 
     out.deleteRecursively();
