@@ -4,12 +4,14 @@
 //
 // Each fuzz process (libFuzzer's -jobs/-workers start several) has a fixture folder
 // of its own, made with mkdtemp and removed at exit, so that workers never delete
-// each other's files. Inputs name the fixtures as /tmp/trovalin-fuzz/...; that
+// each other's files (a crash removes it too). Inputs name the fixtures as /tmp/trovalin-fuzz/...; that
 // prefix is replaced with the process's folder before the text is read.
 #include "model/DawText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+
+#include <sanitizer/common_interface_defs.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,13 +24,28 @@ const char* const fixturePlaceholder = "/tmp/trovalin-fuzz";
 
 juce::File fixtureFolder;
 
+void removeFixtures()
+{
+    if (fixtureFolder != juce::File())
+        fixtureFolder.deleteRecursively();
+}
+
 void require (bool ok, const char* what)
 {
     if (! ok)
     {
         fprintf (stderr, "DAW text invariant broken: %s\n", what);
+        removeFixtures();
         std::abort();
     }
+}
+
+// A path the framework reads back as itself: absolute, nothing left to resolve.
+bool isPlainAbsolute (const juce::File& f)
+{
+    const auto path = f.getFullPathName();
+    return path.startsWithChar ('/') && juce::File (path).getFullPathName() == path && ! path.contains ("/../")
+        && ! path.endsWith ("/..") && ! path.contains ("/./") && ! path.endsWith ("/.");
 }
 
 void writeFixture (const juce::File& file, int frames, int channels)
@@ -42,12 +59,6 @@ void writeFixture (const juce::File& file, int frames, int channels)
         for (int i = 0; i < frames; ++i)
             b.setSample (c, i, (float) ((i * 7 + c) % 200) / 200.0f - 0.5f);
     w->writeFromAudioSampleBuffer (b, 0, frames);
-}
-
-void removeFixtures()
-{
-    if (fixtureFolder != juce::File())
-        fixtureFolder.deleteRecursively();
 }
 
 juce::File makeFixtureFolder()
@@ -64,6 +75,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fixtureFolder = makeFixtureFolder();
     std::atexit (removeFixtures);
+    __sanitizer_set_death_callback (removeFixtures);
 
     // Keep the settings the translation reads away from the user's own.
     setenv ("HOME", fixtureFolder.getFullPathName().toRawUTF8(), 1);
@@ -81,16 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                           .replace (fixturePlaceholder, fixtureFolder.getFullPathName());
 
     for (const auto& p : trova::pathsFromDroppedText (text))
-        require (p.startsWithChar ('/') || p.startsWithChar ('~'), "paths are absolute");
+        require (isPlainAbsolute (juce::File (p)) && juce::File (p).getFullPathName() == p, "paths are plain absolute paths");
 
     juce::ignoreUnused (trova::isUsefulDropText (text));
 
     const auto url = trova::fileFromFileUrl (text.upToFirstOccurrenceOf ("\n", false, false));
-    require (url == juce::File() || url.getFullPathName().startsWithChar ('/'), "file URL is absolute");
+    require (url == juce::File() || isPlainAbsolute (url), "file URL is a plain absolute path");
 
     const auto regions = trova::parseVstXml (text);
     for (const auto& r : regions)
-        require (r.filename.isNotEmpty() && r.start >= 0, "region fields");
+        require (r.filename.isNotEmpty() && r.start >= 0 && (r.file == juce::File() || isPlainAbsolute (r.file)), "region fields");
 
     const auto out = fixtureFolder.getChildFile ("out");
     const auto drop = trova::resolveDroppedText (text, out);
