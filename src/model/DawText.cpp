@@ -27,6 +27,45 @@ bool looksAbsolute (const juce::String& s)
     return s.startsWithChar ('~') || s.startsWithChar ('/');
 }
 
+// The file an absolute path names, as the system reads it. JUCE's File constructor
+// drops a ".." together with the root before it, so "/../x" becomes the relative "x"
+// (which it joins to the working directory) and "/../~x" a user's home; it also
+// resolves ".." after a leading "~" before expanding it. So a leading "~" or "~user"
+// is expanded first, then "." and ".." are resolved here ("/.." is "/"), and JUCE
+// gets a path it keeps as it is. Default File for text that names no absolute path
+// (an unknown user).
+juce::File absoluteFile (const juce::String& text)
+{
+    auto path = text;
+
+    if (path.startsWithChar ('~'))
+    {
+        const int slash = path.indexOfChar ('/');
+        const auto home = juce::File (slash < 0 ? path : path.substring (0, slash)).getFullPathName();
+        path = home + (slash < 0 ? juce::String() : path.substring (slash));
+    }
+
+    if (! path.startsWithChar ('/'))
+        return {};
+
+    juce::StringArray parts;
+    parts.addTokens (path, "/", "");
+
+    juce::StringArray kept;
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part == "..")
+            kept.remove (kept.size() - 1); // nothing to remove at the root: "/.." is "/"
+        else
+            kept.add (part);
+    }
+
+    return juce::File ("/" + kept.joinIntoString ("/"));
+}
+
 // Decimal integer: optional sign, digits; the first other character ends it; no
 // digits give 0. Saturates instead of overflowing on absurdly long numbers.
 juce::int64 parseDecimal (const juce::String& text)
@@ -81,7 +120,7 @@ DawRegion readRegion (const juce::XmlElement& region)
     if (startsWithFileScheme (r.filename))
         r.file = fileFromFileUrl (r.filename);
     else if (looksAbsolute (r.filename))
-        r.file = juce::File (r.filename);
+        r.file = absoluteFile (r.filename);
 
     return r;
 }
@@ -253,7 +292,7 @@ juce::File fileFromFileUrl (const juce::String& url)
     if (! path.startsWithChar ('/'))
         return {};
 
-    return juce::File (path);
+    return absoluteFile (path);
 }
 
 juce::String excerptName (const juce::File& source, juce::int64 start, juce::int64 end)
@@ -287,8 +326,10 @@ juce::StringArray pathsFromDroppedText (const juce::String& text)
         }
         else if (looksAbsolute (line))
         {
-            if (juce::File (line).exists())
-                paths.add (line);
+            // The full path, not the line: the line may only mean this file to us.
+            const auto file = absoluteFile (line);
+            if (file != juce::File() && file.exists())
+                paths.add (file.getFullPathName());
         }
     }
 
