@@ -4,6 +4,7 @@
 #include "model/DropInterpreter.h"
 #include "model/RegularFile.h"
 #include "model/SafeXml.h"
+#include "model/SystemPath.h"
 #include "model/SampleCache.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -25,45 +26,6 @@ bool startsWithFileScheme (const juce::String& s)
 bool looksAbsolute (const juce::String& s)
 {
     return s.startsWithChar ('~') || s.startsWithChar ('/');
-}
-
-// The file an absolute path names, as the system reads it. JUCE's File constructor
-// drops a ".." together with the root before it, so "/../x" becomes the relative "x"
-// (which it joins to the working directory) and "/../~x" a user's home; it also
-// resolves ".." after a leading "~" before expanding it. So a leading "~" or "~user"
-// is expanded first, then "." and ".." are resolved here ("/.." is "/"), and JUCE
-// gets a path it keeps as it is. Default File for text that names no absolute path
-// (an unknown user).
-juce::File absoluteFile (const juce::String& text)
-{
-    auto path = text;
-
-    if (path.startsWithChar ('~'))
-    {
-        const int slash = path.indexOfChar ('/');
-        const auto home = juce::File (slash < 0 ? path : path.substring (0, slash)).getFullPathName();
-        path = home + (slash < 0 ? juce::String() : path.substring (slash));
-    }
-
-    if (! path.startsWithChar ('/'))
-        return {};
-
-    juce::StringArray parts;
-    parts.addTokens (path, "/", "");
-
-    juce::StringArray kept;
-    for (const auto& part : parts)
-    {
-        if (part.isEmpty() || part == ".")
-            continue;
-
-        if (part == "..")
-            kept.remove (kept.size() - 1); // nothing to remove at the root: "/.." is "/"
-        else
-            kept.add (part);
-    }
-
-    return juce::File ("/" + kept.joinIntoString ("/"));
 }
 
 // Decimal integer: optional sign, digits; the first other character ends it; no
