@@ -93,7 +93,12 @@ void IrSlot::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    buildMenu().showMenuAsync (ostrel::menuFor (this));
+    showMenu (buildMenu());
+}
+
+void IrSlot::showMenu (juce::PopupMenu menu)
+{
+    menu.showMenuAsync (ostrel::menuFor (this));
 }
 
 juce::PopupMenu IrSlot::buildMenu()

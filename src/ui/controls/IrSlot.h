@@ -19,6 +19,7 @@ class IrSlot : public juce::Component,
 {
 public:
     IrSlot() = default;
+    ~IrSlot() override = default;
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -58,6 +59,10 @@ public:
     juce::String irPath;                                // full path; empty: no impulse response
     bool irMissing = false;                             // its file is missing
     double irSeconds = 0.0;                             // length of the loaded impulse response, 0 when none
+
+protected:
+    /** Shows the menu of a right- or ctrl-click, asynchronously, inside the window. */
+    virtual void showMenu (juce::PopupMenu menu);
 
 private:
     void setHover (bool h);

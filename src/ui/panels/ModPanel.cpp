@@ -62,9 +62,7 @@ ModPanel::ModPanel (TrovalinProcessor& p) : processor (p)
     hint.setFont (ostrel::font (11.0f));
     hint.setColour (juce::Label::textColourId, ostrel::cardText);
     hint.setJustificationType (juce::Justification::topLeft);
-    hint.setText (trova::tr ("Velocity, Zufall: je Anschlag. Modwheel, Aftertouch, Controller, Hüllkurve, LFO: laufend "
-                             "(Hüllkurve und LFO starten mit jedem Anschlag neu). Sends und Sättigung gelten für die "
-                             "ganze Zelle."),
+    hint.setText (trova::tr ("Velocity, Zufall: je Anschlag. Modwheel, Aftertouch, Controller, Hüllkurve, LFO: laufend (Hüllkurve und LFO starten mit jedem Anschlag neu). Sends und Sättigung gelten für die ganze Zelle."),
                   juce::dontSendNotification);
     addAndMakeVisible (hint);
 
@@ -77,8 +75,7 @@ ModPanel::ModPanel (TrovalinProcessor& p) : processor (p)
     addChildComponent (closeButton);
 
     masterButton.setButtonText (trova::tr ("Delays & Hall modulieren …"));
-    masterButton.setTooltip (trova::tr ("Delays, Hall und Master gibt es nur einmal – ihre Parameter moduliert die "
-                                        "Master-Modulation (Tab Master > Modulation). Hier je Zelle: die Sends."));
+    masterButton.setTooltip (trova::tr ("Delays, Hall und Master gibt es nur einmal – ihre Parameter moduliert die Master-Modulation (Tab Master > Modulation). Hier je Zelle: die Sends."));
     masterButton.onClick = [this]
     {
         if (onOpenMaster)
@@ -112,6 +109,8 @@ ModPanel::ModPanel (TrovalinProcessor& p) : processor (p)
         auto& knob = knobs[i];
         const auto param = knobDefs[i].param;
         knob.bindCell (param, trova::tr (knobDefs[i].tooltip));
+        // The knobs stand 52 pixels apart: the caption may use the whole width.
+        knob.label.setBorderSize ({ 1, 1, 1, 1 });
         knob.onChange = [this, param] (float v)
         {
             if (onParamChange)
@@ -123,8 +122,7 @@ ModPanel::ModPanel (TrovalinProcessor& p) : processor (p)
     lfoChoices[0].bind (P::lfoSync, trova::tr ("Zum Tempo der DAW synchron (T = Triole)"));
     lfoChoices[1].bind (P::lfoShape, "Kurvenform des LFO");
     lfoChoices[2].bind (P::lfoPhaseMode,
-                        trova::tr ("Neustart: der LFO beginnt mit jeder Note von vorn. Durchlaufend: er läuft je Zelle "
-                                   "weiter, über den ganzen Groove – mit Sync rastet er bei laufender DAW auf dem Takt ein."));
+                        trova::tr ("Neustart: der LFO beginnt mit jeder Note von vorn. Durchlaufend: er läuft je Zelle weiter, über den ganzen Groove – mit Sync rastet er bei laufender DAW auf dem Takt ein."));
     for (auto& choice : lfoChoices)
     {
         choice.onChange = [this, &choice] (float v)

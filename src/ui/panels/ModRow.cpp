@@ -100,12 +100,13 @@ void ModRow::build (juce::Component& panel, int r, float numberSize)
 
     onButton.setClickingTogglesState (true);
     onButton.setToggleState (true, juce::dontSendNotification);
-    onButton.setButtonText (trova::tr ("An"));
+    onButton.setButtonText (trova::tr ("An|Schalter"));
     onButton.setTooltip (trova::tr ("Diese Modulation an/aus – die Einstellungen bleiben erhalten"));
     onButton.setColour (juce::TextButton::buttonOnColourId, ostrel::sunOrange);
     onButton.setColour (juce::TextButton::textColourOnId, ostrel::navyDeep);
     // Its text says what the slot is, so the panel's refresh sets it (and the tooltip with it),
-    // not the re-translation.
+    // not the re-translation. The short forms of "An" and "Aus" fit its 34 pixels in every
+    // language ("Activé" and "Désactivé" do not).
     onButton.getProperties().set (trova::retranslateIds::noTranslate(), true);
 
     for (auto* c : std::initializer_list<juce::Component*> { &number, &sourceBox, &ccBox, &targetBox, &amountSlider,
@@ -126,7 +127,7 @@ void ModRow::show (const trova::ModSlot& s, int targetId, int controllerSource)
     number.setColour (juce::Label::textColourId, effective ? ostrel::sunYellow : ostrel::cardText);
 
     onButton.setToggleState (! s.off, juce::dontSendNotification);
-    onButton.setButtonText (s.off ? trova::tr ("Aus") : trova::tr ("An"));
+    onButton.setButtonText (s.off ? trova::tr ("Aus|Schalter") : trova::tr ("An|Schalter"));
     onButton.setTooltip (trova::tr ("Diese Modulation an/aus – die Einstellungen bleiben erhalten"));
     onButton.setVisible (s.source > 0 || s.target >= 0);
 

@@ -52,8 +52,7 @@ SynthPanel::SynthPanel (TrovalinProcessor& p) : processor (p)
     hint.setFont (ostrel::font (11.0f));
     hint.setColour (juce::Label::textColourId, ostrel::cardText);
     hint.setJustificationType (juce::Justification::topLeft);
-    hint.setText (trova::tr ("Danach wirken wie beim Sample: Hüllkurve, Filter, Velocity, Modulation, Sättigung, "
-                             "Kompressor, Sends und Ausgang der Zelle."),
+    hint.setText (trova::tr ("Danach wirken wie beim Sample: Hüllkurve, Filter, Velocity, Modulation, Sättigung, Kompressor, Sends und Ausgang der Zelle."),
                   juce::dontSendNotification);
     addAndMakeVisible (hint);
 
@@ -88,6 +87,7 @@ SynthPanel::SynthPanel (TrovalinProcessor& p) : processor (p)
                 const char* title = section.title;
                 knob->bindSpec (spec, knobTooltip (title, spec.label));
                 knob->tooltipText = [title, label = spec.label] { return knobTooltip (title, label); };
+                knob->label.setBorderSize ({ 1, 1, 1, 1 }); // the knobs stand 56 pixels apart
                 knob->onChange = [this, param] (float v)
                 {
                     if (selectedCells)
@@ -254,7 +254,9 @@ void SynthPanel::resized()
             }
             else if (auto k = knobMap.find (p); k != knobMap.end())
             {
-                k->second->setBounds (cx, y + 11, 56, 80);
+                // Below the card's title: at y + 11 the first caption of a card that starts with
+                // a knob ("Verstärker") would run into it.
+                k->second->setBounds (cx, y + 14, 56, 78);
                 cx += knobStep;
             }
         }
