@@ -121,7 +121,9 @@ void MasterModPanel::resized()
     auto content = juce::Rectangle<int> (10, 4, juce::jmax (0, getWidth() - 20), juce::jmax (0, getHeight() - 8));
     const int w = content.getWidth();
 
-    header.setBounds (content.removeFromTop (20));
+    // The header's strip is shared with the LFO 1 caption at the right: it stops short of it.
+    auto strip = content.removeFromTop (20);
+    header.setBounds (strip.withRight (juce::jmax (strip.getX(), 10 + w - 306 - 8)));
 
     const int y0 = 4 + 20 + 16;
     const int rowsWidth = juce::jmax (0, w - 320);
