@@ -3,17 +3,29 @@
 // Snapshot: 64 knobs and 16 choice boxes (a full page of cards) drawn into an image at scale 2,
 // in German (Latin face) and Chinese (CJK face). Bar: at most 12 ms a picture.
 // Font: one ostrel::font call, as every label paint makes. Bar: at most 1 microsecond.
+// Panels: the cell modulation, master modulation and drum-synth panels at their editor sizes
+// (928 x 248, 928 x 218), with slots and a pad set, drawn at scale 2. Bar: at most 8 ms a picture.
+// Refresh: ModPanel::refresh and SynthPanel::refresh for three selected cells, which run on every
+// change message while a knob is dragged. Bar: at most 0.3 ms each.
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/CellParams.h"
+#include "model/FactoryPads.h"
+#include "model/MasterParams.h"
+#include "processor/TrovalinProcessor.h"
 #include "ui/controls/ParamChoice.h"
 #include "ui/controls/ParamKnob.h"
 #include "ui/look/OstrelLookAndFeel.h"
+#include "ui/panels/MasterModPanel.h"
+#include "ui/panels/ModPanel.h"
+#include "ui/panels/SynthPanel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +112,83 @@ void BM_FontFollowingSystem (benchmark::State& state)
 }
 BENCHMARK (BM_FontFollowingSystem);
 
+// One processor for the panel benchmarks, its kit set up as a user's would be: eight slots in
+// three cells and in the master, and a factory pad in the synth cells.
+std::unique_ptr<TrovalinProcessor> processor; // made on first use, gone before the framework shuts down
+
+TrovalinProcessor& benchProcessor()
+{
+    if (processor == nullptr)
+    {
+        processor = std::make_unique<TrovalinProcessor>();
+        auto* p = processor.get();
+        const std::vector<int> cells { 4, 5, 6 };
+        const auto& targets = trova::modTargets();
+        for (int r = 0; r < trova::kNumModSlots; ++r)
+        {
+            p->setCellMod (cells, r, { 1 + r, (int) targets[(size_t) (5 * r)].first, 74 + r, 0.2f * (float) r - 0.7f, r == 3 });
+            p->setMasterMod (r, { 1 + r % 6, (int) trova::masterModTargets()[(size_t) (6 * r)], 11, 0.3f, r == 5 });
+        }
+        {
+            auto k = p->lockKit();
+            for (int c : cells)
+            {
+                auto& cell = k->kit.cells[(size_t) c];
+                cell.synth = drum::factoryPad (2, 2);
+                cell.source = trova::Source::synth;
+                cell.name = "Snare";
+            }
+        }
+        p->publish();
+    }
+    return *processor;
+}
+
+template <class Panel>
+std::unique_ptr<Panel> makePanel (int height)
+{
+    auto panel = std::make_unique<Panel> (benchProcessor());
+    if constexpr (! std::is_same_v<Panel, MasterModPanel>)
+    {
+        panel->currentCell = [] { return 4; };
+        panel->selectedCells = [] { return std::vector<int> { 4, 5, 6 }; };
+    }
+    panel->setSize (928, height);
+    panel->refresh();
+    return panel;
+}
+
+template <class Panel>
+void BM_PanelSnapshot (benchmark::State& state)
+{
+    useLanguage ((int) state.range (0));
+    OstrelLookAndFeel lf;
+    auto panel = makePanel<Panel> (std::is_same_v<Panel, MasterModPanel> ? 218 : 248);
+    panel->setLookAndFeel (&lf);
+    panel->createComponentSnapshot (panel->getLocalBounds(), true, 2.0f);
+
+    for (auto _ : state)
+    {
+        auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 2.0f);
+        benchmark::DoNotOptimize (image);
+    }
+    panel->setLookAndFeel (nullptr);
+}
+BENCHMARK (BM_PanelSnapshot<ModPanel>)->ArgName ("lang")->Arg (trova::german)->Arg (trova::chinese)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PanelSnapshot<MasterModPanel>)->ArgName ("lang")->Arg (trova::german)->Arg (trova::chinese)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PanelSnapshot<SynthPanel>)->ArgName ("lang")->Arg (trova::german)->Arg (trova::chinese)->Unit (benchmark::kMillisecond);
+
+template <class Panel>
+void BM_PanelRefresh (benchmark::State& state)
+{
+    useLanguage (trova::german);
+    auto panel = makePanel<Panel> (248);
+    for (auto _ : state)
+        panel->refresh();
+}
+BENCHMARK (BM_PanelRefresh<ModPanel>)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PanelRefresh<SynthPanel>)->Unit (benchmark::kMicrosecond);
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -118,6 +207,7 @@ int main (int argc, char** argv)
         benchmark::Initialize (&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
+        processor.reset();
     }
     juce::File (juce::String (h)).deleteRecursively();
     return 0;
