@@ -850,12 +850,7 @@ void WaveEditor::paint (juce::Graphics& g)
     const auto waveArea = juce::Rectangle<float> (left, waveTop, ww, hw);
     if (sample == nullptr)
     {
-        const auto text = emptyText();
-        g.setFont (ostrel::font (16.0f, juce::Font::bold));
-        g.setColour (ostrel::cardText);
-        // Two lines where one does not hold it: the hint is the only thing the strip says.
-        g.drawFittedText (text, waveArea.reduced (8.0f, 0.0f).getSmallestIntegerContainer(),
-                          juce::Justification::centred, 2, 1.0f);
+        paintHint (g, waveArea.reduced (8.0f, 0.0f));
         return;
     }
 
@@ -916,6 +911,29 @@ void WaveEditor::paint (juce::Graphics& g)
     for (const auto& label : gridLabels())
         g.drawText (label.text, juce::Rectangle<float> (label.x + 3.0f, waveTop + hw + 3.0f, 60.0f, 15.0f),
                     juce::Justification::centredLeft, false);
+}
+
+void WaveEditor::paintHint (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto text = emptyText();
+    const auto font = ostrel::font (16.0f, juce::Font::bold, text);
+    g.setFont (font);
+    g.setColour (ostrel::cardText);
+
+    // The hint is all the strip says, so where one line does not hold it, it takes two, broken
+    // after its dash (its two halves) rather than anywhere.
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x93 ");
+    if (font.getStringWidthFloat (text) <= area.getWidth() || ! text.contains (dash))
+    {
+        g.drawFittedText (text, area.getSmallestIntegerContainer(), juce::Justification::centred, 2, 1.0f);
+        return;
+    }
+    const auto lineH = font.getHeight() * 1.15f;
+    const auto lines = area.withSizeKeepingCentre (area.getWidth(), 2.0f * lineH);
+    g.drawText (text.upToFirstOccurrenceOf (dash, false, false) + dash.trimEnd(), lines.withHeight (lineH),
+                juce::Justification::centred, true);
+    g.drawText (text.fromFirstOccurrenceOf (dash, false, false), lines.withTrimmedTop (lineH),
+                juce::Justification::centred, true);
 }
 
 void WaveEditor::paintWaveform (juce::Graphics& g)
@@ -985,8 +1003,11 @@ void WaveEditor::paintEnvelope (juce::Graphics& g)
         for (float y = waveTop; y < waveTop + hw; y += 6.0f)
             g.fillRect (juce::Rectangle<float> (x, y, 1.0f, 3.0f));
         const auto text = trova::tr ("Note aus");
-        g.setFont (ostrel::font (10.0f, juce::Font::bold, text));
-        g.drawText (text, juce::Rectangle<float> (x + 4.0f, waveTop + hw - 16.0f, 60.0f, 12.0f),
+        const auto font = ostrel::font (10.0f, juce::Font::bold, text);
+        g.setFont (font);
+        // At least 60 wide, and as wide as the word: some languages need more.
+        const float labelW = std::max (60.0f, font.getStringWidthFloat (text) + 2.0f);
+        g.drawText (text, juce::Rectangle<float> (x + 4.0f, waveTop + hw - 16.0f, labelW, 12.0f),
                     juce::Justification::centredLeft, true);
     }
 }

@@ -189,6 +189,7 @@ private:
     void releaseAudition();
     void repaintPlayhead (float position);
 
+    void paintHint (juce::Graphics&, juce::Rectangle<float> area);
     void paintWaveform (juce::Graphics&);
     void paintEnvelope (juce::Graphics&);
     void paintHandles (juce::Graphics&);
