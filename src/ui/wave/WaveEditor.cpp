@@ -947,15 +947,15 @@ void WaveEditor::paintWaveform (juce::Graphics& g)
     const double lo = std::min (cell[P::start], cell[P::end]) * l, hi = std::max (cell[P::start], cell[P::end]) * l;
     const double o = origin() * l, d = direction();
 
-    // Gathered into two lists so each colour is filled in one pass.
-    juce::RectangleList<float> plain, shaped;
-    plain.ensureStorageAllocated (width);
-    shaped.ensureStorageAllocated (width);
+    // One rectangle at a time: a single rectangle is filled straight into the clip, while a list
+    // of them would first be sorted into an edge table, which costs more than all the fills.
+    const auto plain = ostrel::cardLine2.withAlpha ((juce::uint8) 0x8c);
     for (int c = 0; c < width; ++c)
     {
         const auto r = columns[(size_t) c];
         const float x = (float) c + left;
-        plain.addWithoutMerging ({ x, mid - r.max * amp, 1.0f, std::max (1.0f, amp * (r.max - r.min)) });
+        g.setColour (plain);
+        g.fillRect (juce::Rectangle<float> (x, mid - r.max * amp, 1.0f, std::max (1.0f, amp * (r.max - r.min))));
 
         const double f0 = trova::wave::columnStart (viewStart, viewEnd, c, width);
         const double f1 = trova::wave::columnStart (viewStart, viewEnd, c + 1, width);
@@ -963,13 +963,10 @@ void WaveEditor::paintWaveform (juce::Graphics& g)
         if (tc >= lo && tc <= hi)
         {
             const float gain = envelopeGain (d * (tc - o));
-            shaped.addWithoutMerging ({ x, mid - r.max * gain * amp, 1.0f, std::max (1.0f, (r.max - r.min) * gain * amp) });
+            g.setColour (ostrel::sky);
+            g.fillRect (juce::Rectangle<float> (x, mid - r.max * gain * amp, 1.0f, std::max (1.0f, (r.max - r.min) * gain * amp)));
         }
     }
-    g.setColour (ostrel::cardLine2.withAlpha ((juce::uint8) 0x8c));
-    g.fillRectList (plain);
-    g.setColour (ostrel::sky);
-    g.fillRectList (shaped);
 }
 
 void WaveEditor::paintEnvelope (juce::Graphics& g)
