@@ -1,6 +1,7 @@
 // What the waveform editor draws, by numbers: texts, grid, labels and the value bubble.
 #include "ui/wave/WaveEditor.h"
 
+#include "ui/Retranslate.h"
 #include "ui/look/OstrelLookAndFeel.h"
 #include "ui/wave/WaveFixture.h"
 
@@ -131,10 +132,24 @@ TEST_F (WaveDrawing, TitlesAndInformation)
 
 TEST_F (WaveDrawing, TextsFollowTheLanguage)
 {
-    LanguageScope russian (trova::russian);
+    // Painted texts are translated as they are drawn; the buttons' and fields' by the editor's pass.
+    show (makeSample (1.0));
+    trova::setLanguageSetting (trova::russian);
+    trova::retranslate (*wave);
+    EXPECT_EQ (wave->wholeButton.getButtonText(), utf8 ("\xd0\x92\xd0\xb5\xd1\x81\xd1\x8c")); // Весь
+    EXPECT_EQ (wave->infoText().fromLastOccurrenceOf (" ", false, false), "1/1");
+    EXPECT_TRUE (wave->infoText().contains (utf8 ("\xd0\xa1\xd0\xbb\xd0\xbe\xd0\xb9"))); // Слой
     wave->cellIndex = 3;
     wave->refresh();
     EXPECT_EQ (wave->titleText(), utf8 ("\xd0\x9d\xd0\xb5\xd1\x82 \xd1\x81\xd1\x8d\xd0\xbc\xd0\xbf\xd0\xbb\xd0\xb0")); // Нет сэмпла
+
+    trova::setLanguageSetting (trova::english);
+    trova::retranslate (*wave);
+    EXPECT_EQ (wave->wholeButton.getButtonText(), "Whole");
+    EXPECT_EQ (wave->autoZoomButton.getButtonText(), "Auto-Zoom");
+    EXPECT_TRUE (wave->fields[5]->getTooltip().startsWith ("How much the velocity"));
+    EXPECT_TRUE (wave->fields[0]->getTooltip().startsWith ("Drag: change"));
+    EXPECT_EQ (wave->titleText(), "No sample");
 }
 
 TEST_F (WaveDrawing, TheBubbleStaysInsideTheWaveform)

@@ -12,6 +12,7 @@ using trova::test::leftButton;
 using trova::test::makeSample;
 using trova::test::mouseAt;
 using trova::test::pendingSnapshot;
+using trova::test::ProcessorAccess;
 using trova::test::setKitValue;
 using H = WaveEditor::Handle;
 
@@ -370,4 +371,28 @@ TEST_F (WaveHandles, AHeldAuditionEndsWithTheEditor)
     ASSERT_TRUE (processor.keyboardState.isNoteOn (1, 36));
     wave.reset();
     EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 36));
+}
+
+TEST_F (WaveHandles, ThePlayPositionFollowsTheEngine)
+{
+    auto& playheads = ProcessorAccess::engine (processor).playheads;
+    playheads[0].store (0.4f);
+    playheads[1].store (0.9f);
+
+    // The 30 Hz timer, run by the message queue for at most two seconds.
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    while (wave->playhead != 0.4f && juce::Time::getMillisecondCounter() < until)
+    {
+        trova::test::runPostedCalls();
+        juce::Thread::sleep (5);
+    }
+    EXPECT_EQ (wave->playhead, 0.4f);
+
+    playheads[0].store (-1.0f);
+    while (wave->playhead != -1.0f && juce::Time::getMillisecondCounter() < until + 2000)
+    {
+        trova::test::runPostedCalls();
+        juce::Thread::sleep (5);
+    }
+    EXPECT_EQ (wave->playhead, -1.0f);
 }
