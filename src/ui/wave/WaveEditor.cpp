@@ -729,7 +729,7 @@ juce::String WaveEditor::emptyText() const
 {
     if (sample != nullptr)
         return {};
-    return firstLayerMissing() ? trova::tr ("Sample nicht gefunden – oben „Ordner durchsuchen …“ oder Datei hierher ziehen")
+    return firstLayerMissing() ? trova::tr ("Sample nicht gefunden – oben „Suchen …“ oder Datei hierher ziehen")
                                : trova::tr ("WAV, AIFF, FLAC, OGG oder MP3 hierher ziehen");
 }
 

@@ -102,7 +102,7 @@ TEST_F (WaveDrawing, TitlesAndInformation)
     wave->cellIndex = 1;
     wave->refresh();
     EXPECT_EQ (wave->titleText(), utf8 ("tom.wav \xe2\x80\x93 fehlt"));
-    EXPECT_EQ (wave->emptyText(), utf8 ("Sample nicht gefunden \xe2\x80\x93 oben \xe2\x80\x9eOrdner durchsuchen \xe2\x80\xa6\xe2\x80\x9c oder Datei hierher ziehen"));
+    EXPECT_EQ (wave->emptyText(), utf8 ("Sample nicht gefunden \xe2\x80\x93 oben \xe2\x80\x9eSuchen \xe2\x80\xa6\xe2\x80\x9c oder Datei hierher ziehen"));
     EXPECT_TRUE (wave->infoText().isEmpty());
 
     wave->cellIndex = 2;
