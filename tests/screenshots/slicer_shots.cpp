@@ -1,6 +1,6 @@
 // The slicer panel at its two editor sizes (928 x 248 in the tab, 928 x 664 enlarged): a break cut
 // at its hits with a slice selected and highlighted, the same loop enlarged and once distributed,
-// a long loop zoomed in with a marker being dragged, a loop cut into equal sixteenths, and a cell
+// a long loop zoomed in with a marker being dragged, a minute's loop with hundreds of cuts, a loop cut into equal sixteenths, and a cell
 // without a sample.
 #include "screenshots/Screenshots.h"
 
@@ -123,8 +123,7 @@ const trova::shots::Register normal ("slicer.panel", width, normalHeight, [] (Co
     putLoop (c, 64, breakLoop ("/Samples/Loops/Funk Break 120.wav", 2.0));
     auto panel = panelFor (c, 64);
     panel->setSize (width, normalHeight);
-    panel->view.selectSlice (3);
-    panel->view.playingSlice = 3;
+    panel->view.selectSlice (6); // the second kick
     return panel;
 });
 
@@ -142,7 +141,7 @@ const trova::shots::Register large ("slicer.large", width, largeHeight, [] (Cont
     panel->setLarge (true);
     panel->setSize (width, largeHeight);
     panel->refresh();
-    panel->view.selectSlice (5);
+    panel->view.selectSlice (9);
     return panel;
 });
 
@@ -154,6 +153,18 @@ const trova::shots::Register zoomed ("slicer.zoomed", width, normalHeight, [] (C
     panel->view.setView (0.1, 0.03);
     panel->view.selected = 14;
     panel->view.dragIndex = 15;
+    return panel;
+});
+
+// A minute of groove cut at every hit and ghost note: the markers crowd into bands.
+const trova::shots::Register crowded ("slicer.crowded", width, largeHeight, [] (Context& c)
+{
+    putLoop (c, 90, breakLoop ("/Samples/Loops/Live Drums 1 Minute.wav", 60.0));
+    auto panel = panelFor (c, 90);
+    panel->sensSlider.setValue (1.0, juce::sendNotificationSync);
+    panel->setLarge (true);
+    panel->setSize (width, largeHeight);
+    panel->view.selectSlice (200);
     return panel;
 });
 

@@ -418,10 +418,15 @@ void SliceView::paint (juce::Graphics& g)
     }
 }
 
+// The renderer fills a rectangle row by row, so a tall rectangle one or two pixels wide costs
+// nearly what a wide one does. The three layers below therefore keep their rectangles few and
+// wide where slices, markers or columns crowd together.
+
 void SliceView::paintSlices (juce::Graphics& g, float y, float h) const
 {
-    // Only the slices in view, each over the whole pixel columns it covers: with hundreds of
-    // slices a column would otherwise be filled once for every slice that touches it.
+    // Only the slices in view, each over the whole pixel columns it covers. Slices narrower than
+    // a few pixels cannot show their alternating shades: a run of them is one rectangle in the
+    // shade between the two.
     const float ww = waveW();
     if (ww <= 0.0f || h <= 0.0f)
         return;
@@ -430,19 +435,48 @@ void SliceView::paintSlices (juce::Graphics& g, float y, float h) const
     const int last = (int) (std::lower_bound (cuts.begin(), cuts.end(), viewEnd) - cuts.begin());
     const auto even = ostrel::navyTop.withAlpha ((juce::uint8) 0x59);
     const auto odd = ostrel::navyMid.withAlpha ((juce::uint8) 0x40);
+    const auto crowded = even.interpolatedWith (odd, 0.5f);
     const auto lit = ostrel::sunOrange.withAlpha ((juce::uint8) 0x4c);
+    constexpr int narrow = 3;
 
     const int right = (int) (left + ww);
+    const auto fill = [&] (juce::Colour c, int x0, int x1)
+    {
+        if (x1 > x0)
+        {
+            g.setColour (c);
+            g.fillRect (juce::Rectangle<float> ((float) x0, y, (float) (x1 - x0), h));
+        }
+    };
+
     int drawnTo = (int) left;
+    int runFrom = -1; // where a run of narrow slices began, -1 while none
     for (int i = first; i <= last && drawnTo < right; ++i)
     {
         const int x1 = std::min (right, (int) std::lround (xOf (sliceEnd (i))));
         const int x0 = std::max (drawnTo, (int) std::lround (xOf (sliceStart (i))));
-        if (x1 <= x0)
+        if (x1 - x0 < narrow)
+        {
+            if (runFrom < 0)
+                runFrom = std::min (x0, x1);
+            drawnTo = std::max (drawnTo, x1);
             continue;
-        g.setColour (i == playingSlice ? lit : (i % 2 == 0 ? even : odd));
-        g.fillRect (juce::Rectangle<float> ((float) x0, y, (float) (x1 - x0), h));
+        }
+        if (runFrom >= 0)
+            fill (crowded, runFrom, x0);
+        runFrom = -1;
+        fill (i % 2 == 0 ? even : odd, x0, x1);
         drawnTo = x1;
+    }
+    if (runFrom >= 0)
+        fill (crowded, runFrom, drawnTo);
+
+    // The auditioned slice shows however narrow it is.
+    if (playingSlice >= first && playingSlice <= last)
+    {
+        const int x0 = std::max ((int) left, (int) std::lround (xOf (sliceStart (playingSlice))));
+        const int x1 = std::min (right, std::max (x0 + 1, (int) std::lround (xOf (sliceEnd (playingSlice)))));
+        fill (lit, x0, x1);
     }
 }
 
@@ -453,12 +487,49 @@ void SliceView::paintWaveform (juce::Graphics& g)
     const float cy = top + 0.5f * hw, amp = 0.5f * hw - 2.0f;
     trova::wave::readColumns (sample, viewStart, viewEnd, width, columns);
 
-    // One rectangle at a time: the renderer fills a lone rectangle straight into the clip.
     g.setColour (ostrel::sky.withAlpha ((juce::uint8) 0xd9));
-    for (int p = 0; p < width; ++p)
+    const auto bar = [&] (int p, float y0, float y1)
     {
-        const auto r = columns[(size_t) p];
-        g.fillRect (juce::Rectangle<float> (left + (float) p, cy - r.max * amp, 1.0f, std::max ((r.max - r.min) * amp, 1.0f)));
+        if (y1 > y0)
+            g.fillRect (juce::Rectangle<float> (left + (float) p, y0, 1.0f, y1 - y0));
+    };
+
+    // Each column's bar spans max..min (at least a pixel). Neighbouring bars mostly overlap, so a
+    // block of them shares one rectangle over the rows all of them cover, on whole pixel rows so
+    // that its edges meet the bars' rests without a seam; each bar adds only what lies beyond.
+    constexpr int block = 8;
+    for (int p0 = 0; p0 < width; p0 += block)
+    {
+        const int p1 = std::min (width, p0 + block);
+        float coreTop = -1.0e9f, coreBottom = 1.0e9f;
+        for (int p = p0; p < p1; ++p)
+        {
+            const auto r = columns[(size_t) p];
+            const float y0 = cy - r.max * amp;
+            coreTop = std::max (coreTop, y0);
+            coreBottom = std::min (coreBottom, y0 + std::max ((r.max - r.min) * amp, 1.0f));
+        }
+        coreTop = std::ceil (coreTop);
+        coreBottom = std::floor (coreBottom);
+        const bool shared = coreBottom - coreTop >= 4.0f && p1 - p0 > 1;
+        if (shared)
+            g.fillRect (juce::Rectangle<float> (left + (float) p0, coreTop, (float) (p1 - p0), coreBottom - coreTop));
+
+        for (int p = p0; p < p1; ++p)
+        {
+            const auto r = columns[(size_t) p];
+            const float y0 = cy - r.max * amp;
+            const float y1 = y0 + std::max ((r.max - r.min) * amp, 1.0f);
+            if (shared)
+            {
+                bar (p, y0, coreTop);
+                bar (p, coreBottom, y1);
+            }
+            else
+            {
+                bar (p, y0, y1);
+            }
+        }
     }
 }
 
@@ -475,42 +546,76 @@ void SliceView::paintMarkers (juce::Graphics& g) const
     float numbersTo = -1.0e9f;
     const auto number = [&] (int slice, float x)
     {
-        const auto text = juce::String (slice);
-        const float textW = digitW * (float) text.length();
         if (x + 3.0f < numbersTo || x + 3.0f > w)
             return;
+        const auto text = juce::String (slice);
         g.setColour (ostrel::sunYellow);
         g.drawText (text, juce::Rectangle<float> (x + 3.0f, numberY, numberBoxW, numberBoxH), juce::Justification::centredLeft, false);
-        numbersTo = x + 3.0f + textW + 3.0f;
+        numbersTo = x + 3.0f + digitW * (float) text.length() + 3.0f;
+    };
+    const auto line = [&] (float x0, float x1, juce::Colour c)
+    {
+        g.setColour (c);
+        g.fillRect (juce::Rectangle<float> (x0 - 0.75f, numberY, x1 - x0 + 1.5f, bottom - numberY));
     };
 
     if (viewStart <= 0.0f)
         number (1, xOf (0.0));
 
-    // The markers in view (and those whose number reaches into it), one line per pixel column:
-    // where several fall into one column, the first is drawn. The dragged one is drawn last.
+    // The markers in view (and those whose number reaches into it). Markers closer together than
+    // a few pixels make one band: a bar in marker yellow just above the wave and a faint tint over
+    // it, so the waveform stays readable under a crowd of them. The dragged one is drawn last.
+    constexpr float crowd = 4.0f;
+    const auto crowdTint = ostrel::sunYellow.withAlpha ((juce::uint8) 0x22);
     const double span = (double) viewEnd - viewStart;
-    const double pad = (numberBoxW + 4.0) / std::max (1.0f, waveW()) * span;
-    const auto from = std::lower_bound (cuts.begin(), cuts.end(), (float) (viewStart - pad));
-    float lineTo = -1.0e9f;
-    g.setColour (ostrel::sunYellow);
-    for (auto it = from; it != cuts.end() && *it <= viewEnd + (float) (2.0 / std::max (1.0f, waveW()) * span); ++it)
+    const double perPixel = span / std::max (1.0f, waveW());
+    const auto from = std::lower_bound (cuts.begin(), cuts.end(), (float) (viewStart - (numberBoxW + 4.0) * perPixel));
+    const float until = (float) (viewEnd + 2.0 * perPixel);
+
+    float runFrom = 0.0f, runTo = 0.0f;
+    int runCount = 0;
+    const auto flush = [&]
+    {
+        if (runCount == 1)
+        {
+            line (runFrom, runFrom, ostrel::sunYellow);
+        }
+        else if (runCount > 1)
+        {
+            const auto band = juce::Rectangle<float> (runFrom - 0.75f, top, runTo - runFrom + 1.5f, bottom - top);
+            g.setColour (crowdTint);
+            g.fillRect (band);
+            g.setColour (ostrel::sunYellow);
+            g.fillRect (band.withY (top - 4.0f).withHeight (4.0f));
+        }
+        runCount = 0;
+    };
+
+    for (auto it = from; it != cuts.end() && *it <= until; ++it)
     {
         const int i = (int) (it - cuts.begin());
         const float x = xOf (*it);
-        if (x >= lineTo && i != dragIndex)
+        if (i != dragIndex)
         {
-            g.setColour (ostrel::sunYellow);
-            g.fillRect (juce::Rectangle<float> (x - 0.75f, numberY, 1.5f, bottom - numberY));
-            lineTo = x + 1.0f;
+            if (runCount > 0 && x - runTo < crowd)
+            {
+                runTo = x;
+                ++runCount;
+            }
+            else
+            {
+                flush();
+                runFrom = runTo = x;
+                runCount = 1;
+            }
         }
         number (i + 2, x);
     }
+    flush();
 
     if (dragIndex >= 0 && dragIndex < (int) cuts.size())
     {
         const float x = xOf (cuts[(size_t) dragIndex]);
-        g.setColour (juce::Colours::white);
-        g.fillRect (juce::Rectangle<float> (x - 0.75f, numberY, 1.5f, bottom - numberY));
+        line (x, x, juce::Colours::white);
     }
 }

@@ -247,7 +247,9 @@ void SlicerPanel::showMode()
     modeBox.setTextWhenNothingSelected (grid > 0 ? trova::tr ("Gleich lang %1", "1/" + juce::String (grid)) : juce::String());
     if (shownCell >= 0)
         modeBox.setSelectedId (grid > 0 ? grid : transientsId, juce::dontSendNotification);
+    // The look draws a disabled slider as an enabled one, so it is dimmed with its caption.
     sensSlider.setEnabled (grid <= 0);
+    sensSlider.setAlpha (grid <= 0 ? 1.0f : 0.4f);
     sensLabel.setAlpha (grid <= 0 ? 1.0f : 0.4f);
 }
 
