@@ -91,6 +91,17 @@ juce::String SlicerPanel::MidiDragArea::text()
     return trova::tr (dragText);
 }
 
+juce::String SlicerPanel::MidiDragArea::dragItem (const juce::File& file)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The framework lists a path as "file://" and the path as it stands; a URI list wants the
+    // blanks and other characters escaped, and the groove's name has blanks ("Loop 120 BPM.mid").
+    return juce::URL (file).toString (false);
+#else
+    return file.getFullPathName();
+#endif
+}
+
 void SlicerPanel::MidiDragArea::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragging || e.getDistanceFromDragStart() < dragThreshold)
@@ -102,15 +113,8 @@ void SlicerPanel::MidiDragArea::mouseDrag (const juce::MouseEvent& e)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-#if JUCE_LINUX || JUCE_BSD
-    // The framework lists a path as "file://" and the path as it stands; a URI list wants the
-    // blanks and other characters escaped, and the groove's name has blanks ("Loop 120 BPM.mid").
-    const auto item = juce::URL (file).toString (false);
-#else
-    const auto item = file.getFullPathName();
-#endif
     juce::Component::SafePointer<MidiDragArea> safe (this);
-    juce::DragAndDropContainer::performExternalDragDropOfFiles ({ item }, false, this, [safe]
+    juce::DragAndDropContainer::performExternalDragDropOfFiles ({ dragItem (file) }, false, this, [safe]
     {
         if (safe != nullptr)
             safe->dragging = false;

@@ -40,6 +40,8 @@ public:
 
         /** The text drawn in the zone (translated). */
         static juce::String text();
+        /** How the drag hands `file` to the system: on Linux an escaped file URI ("file:///…/Loop%20120%20BPM.mid"). */
+        static juce::String dragItem (const juce::File& file);
 
         std::function<juce::File()> fileToDrag; // writes the groove and returns it; invalid: nothing to drag
         bool dragging = false;                  // from the start of a drag to the mouse's release

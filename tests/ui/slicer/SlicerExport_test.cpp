@@ -186,6 +186,14 @@ TEST_F (SlicerExport, TheDragZoneWritesOneFilePerGesture)
     EXPECT_EQ (asks, 2);
 }
 
+TEST (SlicerDragItem, IsAnEscapedFileUri)
+{
+    const juce::File file ("/tmp/Trovalin/Loop 120 BPM #2.mid");
+    const auto item = SlicerPanel::MidiDragArea::dragItem (file);
+    EXPECT_EQ (item, "file:///tmp/Trovalin/Loop%20120%20BPM%20%232.mid");
+    EXPECT_EQ (juce::URL (item).getLocalFile(), file);
+}
+
 TEST_F (SlicerExport, WavSlicesAreWrittenAndCounted)
 {
     panel->exportWavTo (tmp.dir());
