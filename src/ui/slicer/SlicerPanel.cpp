@@ -1,5 +1,6 @@
 #include "ui/slicer/SlicerPanel.h"
 
+#include "engine/Onsets.h"
 #include "i18n/I18n.h"
 #include "model/SliceExport.h"
 #include "model/Slicer.h"

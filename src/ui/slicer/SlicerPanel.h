@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Onsets.h"
 #include "model/SampleData.h"
+#include "model/Slicer.h"
 #include "ui/slicer/SliceView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
