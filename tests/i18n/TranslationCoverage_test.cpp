@@ -32,7 +32,8 @@ TableFile readTableFile()
             continue;
         juce::StringArray fields;
         fields.addTokens (line, "\t", "");
-        const auto key = fields[0].toStdString();
+        // Keys are kept as the program reads them: "\n" and "\t" in the file stand for the characters.
+        const auto key = fields[0].replace ("\\n", "\n").replace ("\\t", "\t").toStdString();
         if (fields.size() < 7)
             t.problems.push_back ("line " + std::to_string (lineNo) + " has " + std::to_string (fields.size())
                                   + " fields: " + key);
