@@ -59,8 +59,11 @@ public:
 
         g.setColour (tree.findColour (selected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
                                                : juce::DirectoryContentsDisplayComponent::textColourId));
+        // The rows are as wide as the tree; the vertical scroll bar lies over their right end.
+        const auto* view = tree.getViewport();
+        const int covered = view != nullptr && view->isVerticalScrollBarShown() ? view->getScrollBarThickness() : 0;
         g.setFont (ostrel::font (13.0f, juce::Font::plain, entry->name)); // names may be in any script
-        g.drawFittedText (entry->name, textX, 0, juce::jmax (0, width - textX - 2), height,
+        g.drawFittedText (entry->name, textX, 0, juce::jmax (0, width - textX - 2 - covered), height,
                           juce::Justification::centredLeft, 1);
     }
 

@@ -72,6 +72,7 @@ SampleBrowser::SampleBrowser (TrovalinProcessor& p) : processor (p)
     infoLabel.setFont (ostrel::font (12.0f));
     infoLabel.setColour (juce::Label::textColourId, ostrel::cardHi);
     infoLabel.setJustificationType (juce::Justification::topLeft);
+    infoLabel.setMinimumHorizontalScale (0.85f);
     noTranslate (infoLabel); // composed here, again on a change of language
     for (auto* l : { &titleLabel, &pathLabel, &infoLabel, &previewLabel })
         addAndMakeVisible (*l);
@@ -95,6 +96,7 @@ SampleBrowser::SampleBrowser (TrovalinProcessor& p) : processor (p)
     fileTree.setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, white);
     fileTree.setWantsKeyboardFocus (true);
     fileTree.dragDescription = dragDescription;
+    fileTree.getViewport()->setScrollBarsShown (true, false); // long names end in an ellipsis instead
     noTranslate (fileTree); // its tooltip is composed; applyLanguage sets it again
     addAndMakeVisible (fileTree);
 
@@ -132,7 +134,7 @@ SampleBrowser::SampleBrowser (TrovalinProcessor& p) : processor (p)
     stopButton.onClick = [this] { processor.stopPreview(); };
 
     // Navigation
-    upButton.setButtonText ("↑");
+    upButton.setButtonText (juce::String::fromUTF8 ("↑"));
     upButton.onClick = [this]
     {
         if (currentRoot.isNotEmpty())
@@ -155,6 +157,7 @@ SampleBrowser::SampleBrowser (TrovalinProcessor& p) : processor (p)
     searchField.setColour (juce::TextEditor::textColourId, white);
     searchField.setColour (juce::TextEditor::outlineColourId, ostrel::cardLine2);
     searchField.setTextToShowWhenEmpty (trova::tr ("Suchen …"), searchHint);
+    searchField.setJustification (juce::Justification::centredLeft);
     ostrel::setFont (searchField, 12.0f);
     searchField.onTextChange = [this] { fileTree.setWords (searchField.getText()); };
     searchField.onEscape = [this]
@@ -697,7 +700,9 @@ void SampleBrowser::resized()
 
     block.removeFromTop (8);
     previewLabel.setBounds (block.removeFromTop (20));
-    infoLabel.setBounds (block.removeFromTop (38));
+    // Four lines: the hint and a preset's line need them in French and Russian, and at the
+    // narrowest width in every language. The block's last pixels were spare.
+    infoLabel.setBounds (block.removeFromTop (52));
     auto loopRow = block.removeFromTop (26);
     loopToggle.setBounds (loopRow.removeFromRight (70));
     playOnSelectToggle.setBounds (loopRow);

@@ -23,9 +23,9 @@ void drawSymbolLine (juce::Graphics& g, const juce::String& text, juce::Rectangl
         return;
     }
 
-    // The symbol face's glyphs sit a little lower and larger than the interface face's letters
-    // at one height; at 0.9 they stand level with the capitals.
-    const auto sym = symbolFont (font.getHeight() * 0.9f);
+    // The symbol face's signs are drawn small for their height; a little larger they stand as
+    // tall as the interface face's capitals.
+    const auto sym = symbolFont (font.getHeight() * 1.15f);
     const auto symbol = text.substring (0, 1);
     const auto rest = text.substring (1);
     const float symbolWidth = sym.getStringWidthFloat (symbol);
@@ -40,8 +40,11 @@ void drawSymbolLine (juce::Graphics& g, const juce::String& text, juce::Rectangl
     x = juce::jmax (x, area.getX());
 
     const auto vertical = juce::Justification::centredLeft;
+    // Centred on the capitals' middle rather than on the larger face's own ascent and descent.
+    const float lift = (sym.getDescent() - font.getDescent()) * 0.5f;
     g.setFont (sym);
-    g.drawText (symbol, juce::Rectangle<float> (x, area.getY(), symbolWidth + 1.0f, area.getHeight()), vertical, false);
+    g.drawText (symbol, juce::Rectangle<float> (x, area.getY() - lift, symbolWidth + 1.0f, area.getHeight()), vertical,
+                false);
     g.setFont (font);
     g.drawText (rest, juce::Rectangle<float> (x + symbolWidth, area.getY(), area.getRight() - x - symbolWidth, area.getHeight()),
                 vertical, true);
