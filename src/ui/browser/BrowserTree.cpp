@@ -105,6 +105,7 @@ BrowserTree::~BrowserTree()
     cancelPendingUpdate();
     setRootItem (nullptr);
     root.reset();
+    buried.clear(); // while the tree they may still name is whole
 }
 
 void BrowserTree::setFolder (const juce::File& folder)
@@ -113,7 +114,8 @@ void BrowserTree::setFolder (const juce::File& folder)
         return;
 
     setRootItem (nullptr);
-    root.reset(); // cancels every list of the folder shown before
+    if (root != nullptr)
+        bury (std::move (root)); // its lists stop now, its rows are freed in later steps
 
     auto e = std::make_shared<Entry>();
     e->file = folder;
@@ -242,7 +244,7 @@ bool BrowserTree::takeListings (double budgetMs)
         if (auto listing = item->list->takeListing())
             apply (*item, *listing);
     }
-    return false;
+    return freeBuried (start + budgetMs);
 }
 
 void BrowserTree::apply (Item& parent, const Listing& listing)
@@ -287,12 +289,54 @@ void BrowserTree::apply (Item& parent, const Listing& listing)
     }
 
     for (auto& gone : kept)
-        delete gone.second;
+        bury (std::unique_ptr<Item> (gone.second));
+}
+
+void BrowserTree::bury (std::unique_ptr<Item> item)
+{
+    // Its lists and those below it stop at once; the scanner lets go of them on its own thread,
+    // where what they read is freed. The rows go later, a few at a time.
+    auto retire = [this] (Item& i)
+    {
+        if (i.list == nullptr)
+            return;
+        i.list->cancel();
+        forget (i);
+        scanner.add (std::move (i.list));
+    };
+    forEachBelow (*item, [&retire] (juce::TreeViewItem& i) { retire (static_cast<Item&> (i)); });
+    retire (*item);
+    buried.push_back (std::move (item));
+    triggerAsyncUpdate();
+}
+
+bool BrowserTree::freeBuried (double untilMs)
+{
+    // Depth first from the end: a row with rows below gives up its last one, a row without is
+    // freed. Each turn is a constant piece of work, so a step frees what its time allows.
+    for (int turn = 1; ! buried.empty(); ++turn)
+    {
+        if ((turn & 63) == 0 && juce::Time::getMillisecondCounterHiRes() >= untilMs)
+            return true;
+
+        auto* last = buried.back().get();
+        const int n = last->getNumSubItems();
+        if (n == 0)
+        {
+            buried.pop_back();
+            continue;
+        }
+        auto* child = static_cast<Item*> (last->getSubItem (n - 1));
+        last->removeSubItem (n - 1, false); // off the end: nothing moves
+        buried.emplace_back (child);
+    }
+    return false;
 }
 
 bool BrowserTree::isUpToDate() const
 {
-    return std::all_of (listed.begin(), listed.end(), [] (const Item* i) { return i->list->isIdle(); });
+    return buried.empty()
+        && std::all_of (listed.begin(), listed.end(), [] (const Item* i) { return i->list->isIdle(); });
 }
 
 bool BrowserTree::waitUntilUpToDate (int timeoutMs)

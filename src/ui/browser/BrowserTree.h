@@ -48,7 +48,8 @@ public:
         milliseconds; true when more are waiting. The tree calls it on its own when listings
         arrive; measurements call it to time the steps. */
     bool takeListings (double budgetMs);
-    /** Every shown folder read, filtered with the words of now, and in the tree. */
+    /** Every shown folder read, filtered with the words of now, and in the tree; the rows no
+        longer shown freed. */
     bool isUpToDate() const;
     /** Takes listings until the tree is up to date or `timeoutMs` passed, then lays the rows
         out at once. For tests and still pictures, which do not run the message loop. */
@@ -68,11 +69,16 @@ private:
     void opened (Item& item);
     void forget (Item& item) noexcept;
     void apply (Item& parent, const trova::browser::Listing& listing);
+    void bury (std::unique_ptr<Item> item);
+    bool freeBuried (double untilMs);
 
     trova::browser::Scanner scanner;
     std::shared_ptr<const trova::browser::Words> words;
     std::unique_ptr<Item> root;
     std::vector<Item*> listed; // items with a folder list, the root first
+    // Rows taken out of the tree, freed a few at a time: tens of thousands at once would hold up
+    // the message thread.
+    std::vector<std::unique_ptr<Item>> buried;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserTree)
 };

@@ -120,7 +120,7 @@ TEST (BrowserSearch, OpenedFoldersAndSelectionSurviveNewWords)
     EXPECT_TRUE (rig.browser->getSelectedPaths().isEmpty());
 }
 
-TEST (BrowserSearch, AFolderReadInPiecesKeepsItsRowsAndSelection)
+TEST (BrowserThreads, AFolderReadInPiecesKeepsItsRowsAndSelection)
 {
     // Enough files that the browser thread hands over several listings while it reads.
     TempDir t;
@@ -150,4 +150,41 @@ TEST (BrowserSearch, AFolderReadInPiecesKeepsItsRowsAndSelection)
     for (int i = 1; i < names.size(); ++i)
         ASSERT_LT (names[i - 1].compareNatural (names[i]), 0) << names[i - 1] << " / " << names[i];
     EXPECT_EQ (rig.browser->getSelectedPaths(), juce::StringArray { firstPath });
+}
+
+TEST (BrowserThreads, WordsChangingWhileFoldersAreReadEndWithTheLastWords)
+{
+    // The browser thread filters with the words it was handed while the user types the next;
+    // every listing belongs to one set of words, and the last set wins.
+    TempDir t;
+    for (int i = 0; i < 3000; ++i)
+        textFile (t.file ((i % 3 == 0 ? "kick " : "snare ") + juce::String (i) + ".wav"));
+    for (int i = 0; i < 300; ++i)
+        textFile (t.file ("Sub/kick " + juce::String (i) + ".wav"));
+
+    BrowserRig rig;
+    auto& tree = rig.browser->fileTree;
+    rig.browser->setRoot (t.dir());
+    const char* const typed[] = { "k", "ki", "kic", "kick", "kick 1", "kick 12", "kick 1", "snare", "snare 2" };
+    for (const char* words : typed)
+    {
+        rig.browser->searchField.setText (words, false);
+        rig.browser->searchField.onTextChange();
+        tree.takeListings (1.0);
+        if (auto* sub = tree.findItem (t.file ("Sub")))
+            sub->setOpen (true);
+        juce::Thread::sleep (2);
+    }
+    ASSERT_TRUE (tree.waitUntilUpToDate (20000));
+
+    juce::StringArray expected;
+    for (int i = 0; i < 3000; ++i)
+        if (i % 3 != 0 && juce::String (i).contains ("2"))
+            expected.add ("snare " + juce::String (i) + ".wav");
+    expected.add ("Sub");
+    expected.sortNatural();
+    EXPECT_EQ (rowNames (tree), expected);
+    auto* sub = tree.findItem (t.file ("Sub"));
+    ASSERT_NE (sub, nullptr);
+    EXPECT_EQ (sub->getNumSubItems(), 0) << "no snare in the sub-folder";
 }
