@@ -102,6 +102,7 @@ BrowserTree::BrowserTree (juce::TimeSliceThread& thread) : scanner (thread), wor
 
 BrowserTree::~BrowserTree()
 {
+    scanner.stop(); // no listing is announced to a tree on its way out
     cancelPendingUpdate();
     setRootItem (nullptr);
     root.reset();

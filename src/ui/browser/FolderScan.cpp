@@ -208,20 +208,24 @@ Scanner::Scanner (juce::TimeSliceThread& t) : thread (t)
 
 Scanner::~Scanner()
 {
-    thread.removeTimeSliceClient (this);
+    stop();
+}
+
+void Scanner::stop()
+{
+    stopped.store (true);
+    thread.removeTimeSliceClient (this); // waits for a slice under way
 }
 
 void Scanner::add (std::shared_ptr<FolderList> list)
 {
-    if (list == nullptr)
+    if (list == nullptr || stopped.load())
         return;
     {
         const juce::SpinLock::ScopedLockType sl (queueLock);
         if (std::find (queue.begin(), queue.end(), list) == queue.end())
             queue.push_back (std::move (list));
     }
-    if (! thread.contains (this))
-        thread.addTimeSliceClient (this);
     thread.moveToFrontOfQueue (this);
 }
 

@@ -120,13 +120,17 @@ public:
     /** Called on the scan thread whenever a listing is ready. Set before the first `add`. */
     std::function<void()> onListing;
 
-    /** Queues a list that has work (again); wakes the thread. Message thread. */
+    /** Queues a list that has work (again), or a cancelled one for the thread to let go of;
+        wakes the thread. Message thread. */
     void add (std::shared_ptr<FolderList> list);
+    /** Leaves the thread, waiting for a slice under way: no call comes from it afterwards. */
+    void stop();
 
 private:
     int useTimeSlice() override;
 
     juce::TimeSliceThread& thread;
+    std::atomic<bool> stopped { false };
     juce::SpinLock queueLock; // held only to add, take or drop a pointer
     std::vector<std::shared_ptr<FolderList>> queue;
     size_t turn = 0; // scan thread

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using trova::test::BrowserRig;
 using trova::test::click;
 using trova::test::LanguageScope;
@@ -261,6 +263,13 @@ TEST (BrowserPlaces, MenuItemsChangeTheListsAndTheSettingsFile)
     rig.browser->placeAction (music(), SampleBrowser::placeHide);
     EXPECT_TRUE (showAllEnabled (rig.browser->backgroundMenu()));
     EXPECT_TRUE (showAllEnabled (rig.browser->placeMenu (0)));
+
+    // Without a program to show folders with, the status line says so.
+    const juce::String oldPath (std::getenv ("PATH"));
+    setenv ("PATH", t.dir().getFullPathName().toRawUTF8(), 1);
+    rig.browser->placeAction (kicks, SampleBrowser::placeReveal);
+    setenv ("PATH", oldPath.toRawUTF8(), 1);
+    EXPECT_EQ (rig.notices, juce::StringArray { u8 ("Dateimanager lässt sich nicht öffnen: ") + kicks.getFullPathName() });
 }
 
 TEST (BrowserPlaces, TheFirstFolderShownAndNavigation)
