@@ -49,7 +49,6 @@ TrovalinEditor::TrovalinEditor (TrovalinProcessor& p)
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (root);
     root.addAndMakeVisible (content);
-    sidebarHandle.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
 
     // 2. The header's link.
     setUpHeader();
