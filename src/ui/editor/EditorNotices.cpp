@@ -150,9 +150,17 @@ bool EditorConfirm::keyPressed (const juce::KeyPress& key)
 
 // ---- status line ----
 
-void TrovalinEditor::showStatus (const juce::String& text, bool alert)
+void TrovalinEditor::setStatusText (const juce::String& text)
 {
     statusLabel.setText (text, juce::dontSendNotification);
+    // The line is narrow (it shares the header with the kit controls): the whole text shows as
+    // its tooltip.
+    statusLabel.setTooltip (text);
+}
+
+void TrovalinEditor::showStatus (const juce::String& text, bool alert)
+{
+    setStatusText (text);
     statusLabel.setColour (juce::Label::textColourId, alert ? ostrel::sunOrange : ostrel::cardText);
     statusTicks = statusTicksPerNotice;
     statusIsNotice = false;
@@ -190,7 +198,7 @@ void TrovalinEditor::statusTick()
         statusLabel.setColour (juce::Label::textColourId, ostrel::cardText);
         const auto loading = trova::tr ("Lädt …");
         if (statusLabel.getText() != loading)
-            statusLabel.setText (loading, juce::dontSendNotification);
+            setStatusText (loading);
         statusTicks = 10;
         return;
     }
@@ -216,7 +224,7 @@ void TrovalinEditor::statusTick()
 
     if (statusTicks > 0 && --statusTicks == 0)
     {
-        statusLabel.setText ({}, juce::dontSendNotification);
+        setStatusText ({});
         statusIsNotice = false;
     }
 }

@@ -235,6 +235,7 @@ private:
     void refreshKitLabel();
     void refreshBanner();
     void takeNotice();           // EditorNotices.cpp
+    void setStatusText (const juce::String&); // EditorNotices.cpp
     void statusTick();           // EditorNotices.cpp
     void updateIrSeconds();
     void focusChanged();         // EditorWiring.cpp: the grid's focus or selection changed
