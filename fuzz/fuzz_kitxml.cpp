@@ -20,9 +20,10 @@ void require (bool ok, const char* what)
     }
 }
 
+// A negative zero would be written with its sign and sorts equal to +0: the reader stores none.
 bool within (float v, float lo, float hi)
 {
-    return std::isfinite (v) && v >= lo && v <= hi;
+    return std::isfinite (v) && v >= lo && v <= hi && ! (v == 0.0f && std::signbit (v));
 }
 
 void checkSlot (const trova::ModSlot& m, int maxSource, bool master)
@@ -81,7 +82,7 @@ void checkKit (const trova::Kit& k)
         checkSlot (m, 6, true);
 
     for (const auto& p : k.masterParams)
-        require (std::isfinite (p.second), "master value");
+        require (std::isfinite (p.second) && ! (p.second == 0.0f && std::signbit (p.second)), "master value");
 
     for (const auto& m : k.mappings)
     {

@@ -4,6 +4,7 @@
 #include "model/DropInterpreter.h"
 #include "model/RegularFile.h"
 #include "model/SafeXml.h"
+#include "model/SystemPath.h"
 #include "model/SampleCache.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -81,7 +82,7 @@ DawRegion readRegion (const juce::XmlElement& region)
     if (startsWithFileScheme (r.filename))
         r.file = fileFromFileUrl (r.filename);
     else if (looksAbsolute (r.filename))
-        r.file = juce::File (r.filename);
+        r.file = absoluteFile (r.filename);
 
     return r;
 }
@@ -253,7 +254,7 @@ juce::File fileFromFileUrl (const juce::String& url)
     if (! path.startsWithChar ('/'))
         return {};
 
-    return juce::File (path);
+    return absoluteFile (path);
 }
 
 juce::String excerptName (const juce::File& source, juce::int64 start, juce::int64 end)
@@ -287,8 +288,10 @@ juce::StringArray pathsFromDroppedText (const juce::String& text)
         }
         else if (looksAbsolute (line))
         {
-            if (juce::File (line).exists())
-                paths.add (line);
+            // The full path, not the line: the line may only mean this file to us.
+            const auto file = absoluteFile (line);
+            if (file != juce::File() && file.exists())
+                paths.add (file.getFullPathName());
         }
     }
 

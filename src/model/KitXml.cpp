@@ -189,6 +189,15 @@ int readInt (const juce::XmlElement& e, const char* name, int def, int lo, int h
     return juce::jlimit (lo, hi, readInt (e, name, def));
 }
 
+// Negative zero ("-0", "-.0", or a value too small for a float such as -1e-50) passes
+// every clamp unchanged, sorts equal to +0 and is written with its sign, so a kit would
+// not write back the same text it was read from. Adding +0 turns -0 into +0 and leaves
+// every other value as it is.
+float withoutNegativeZero (float v) noexcept
+{
+    return v + 0.0f;
+}
+
 // A number as a float. Present but not a number reads 0 (as JUCE reads it); a
 // value that is not finite, or not finite as a float, counts as absent.
 float readFloat (const juce::XmlElement& e, const char* name, float def)
@@ -200,7 +209,7 @@ float readFloat (const juce::XmlElement& e, const char* name, float def)
     if (! std::isfinite (v) || std::abs (v) > (double) FLT_MAX)
         return def;
 
-    return (float) v;
+    return withoutNegativeZero ((float) v);
 }
 
 float readFloat (const juce::XmlElement& e, const char* name, float def, float lo, float hi)
@@ -232,7 +241,7 @@ std::vector<float> readSlices (const juce::String& text)
         if (! std::isfinite (v)) // a NaN would also break the sort below
             continue;
 
-        slices.push_back ((float) juce::jlimit (0.0, 1.0, v));
+        slices.push_back (withoutNegativeZero ((float) juce::jlimit (0.0, 1.0, v)));
     }
 
     return slices;

@@ -1,5 +1,6 @@
 #include "model/SampleRef.h"
 #include "model/RegularFile.h"
+#include "model/SystemPath.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -215,8 +216,8 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
 
         if (relativeFile != juce::File() && matches (relativeFile, ref, digestOf))
             results[i].path = relativeFile.getFullPathName();
-        else if (isAbsoluteRefPath (ref.path) && matches (juce::File (ref.path), ref, digestOf))
-            results[i].path = juce::File (ref.path).getFullPathName();
+        else if (isAbsoluteRefPath (ref.path) && matches (absoluteFile (ref.path), ref, digestOf))
+            results[i].path = absoluteFile (ref.path).getFullPathName();
         else
             pending.push_back (i);
     }
@@ -295,8 +296,8 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
 
         juce::File fallback;
 
-        if (isAbsoluteRefPath (ref.path) && isExistingRegularFile (juce::File (ref.path)))
-            fallback = juce::File (ref.path);
+        if (isAbsoluteRefPath (ref.path) && isExistingRegularFile (absoluteFile (ref.path)))
+            fallback = absoluteFile (ref.path);
         else if (const auto rel = kitRelativeFile (kitFolder, ref); rel != juce::File() && isExistingRegularFile (rel))
             fallback = rel;
         else if (! nameCandidates[i].empty())

@@ -32,7 +32,7 @@ TableFile readTableFile()
             continue;
         juce::StringArray fields;
         fields.addTokens (line, "\t", "");
-        // Keys are kept as the program reads them: "\n" and "\t" in the file stand for the characters.
+        // The key as the table reads it: "\n" and "\t" in a cell stand for a line break and a tab.
         const auto key = fields[0].replace ("\\n", "\n").replace ("\\t", "\t").toStdString();
         if (fields.size() < 7)
             t.problems.push_back ("line " + std::to_string (lineNo) + " has " + std::to_string (fields.size())

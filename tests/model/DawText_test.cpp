@@ -90,6 +90,41 @@ TEST (DawText, PathsFromPlainText)
                                            base + "/q.wav" }));
 }
 
+// Found by the DAW text fuzz target: the framework's File drops a ".." together with the
+// root before it, so "/../x" named x in the working directory and "/../~x" a home folder.
+// A dragged path means what the system means: "/.." is "/", and "~" is expanded before
+// "." and ".." are resolved.
+TEST (DawText, DotDotInPathsMeansWhatTheSystemMeans)
+{
+    TempDir t;
+    const auto a = t.file ("a b.wav");
+    a.replaceWithText ("x");
+    const auto full = a.getFullPathName();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    const struct { const char* what; juce::File got; juce::File want; } cases[] = {
+        { "URL above the root", fileFromFileUrl ("file:///../~~"), juce::File ("/~~") },
+        { "URL with dots", fileFromFileUrl ("file:///x/./y/../../z/%2E%2E/w.wav"), juce::File ("/w.wav") },
+        { "URL with a tilde", fileFromFileUrl ("file:///../~/x.wav"), juce::File ("/~/x.wav") },
+        { "region above the root", parseVstXml ("<vst-xml><region><filename>/../~/x.wav</filename></region></vst-xml>").at (0).file,
+          juce::File ("/~/x.wav") },
+        { "region in the home folder's parent",
+          parseVstXml ("<vst-xml><region><filename>~/../x.wav</filename></region></vst-xml>").at (0).file,
+          home.getParentDirectory().getChildFile ("x.wav") },
+        { "region of an unknown user",
+          parseVstXml ("<vst-xml><region><filename>~no-such-user-here/x.wav</filename></region></vst-xml>").at (0).file, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.got.getFullPathName(), c.want.getFullPathName()) << c.what;
+
+    // the same file by a path above the root and a path through a sibling; each given as
+    // the full path the framework reads back unchanged
+    const auto paths = pathsFromDroppedText ("/.." + full + "\n" + t.dir().getFullPathName() + "/nothing/../a b.wav\n/../"
+                                             + t.dir().getFileName() + "-not-here");
+    EXPECT_EQ (paths, juce::StringArray (full, full));
+    EXPECT_EQ (fileFromFileUrl ("file:///../~~").getFullPathName(), "/~~"); // the fuzz corpus' regress-file-url-above-root.txt
+}
+
 TEST (DawText, UsefulDropText)
 {
     TempDir t;

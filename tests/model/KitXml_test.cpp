@@ -1,4 +1,6 @@
 #include "model/Kit.h"
+#include "model/SafeXml.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -345,4 +347,49 @@ TEST (KitXml, ReaderPlacesAndDropsElements)
     EXPECT_FALSE (k.irPresent);
 
     EXPECT_EQ (read ("<Whatever/>").name, "Neues Kit");
+}
+
+// Every input the kit fuzz target keeps in its corpus, as that target checks it: one
+// write and read settles what a file may leave unsaid, from then on writing and reading
+// changes nothing. regress-negative-zero.trova holds many slices of -0 and +0, which
+// once sorted in a different order on every read.
+TEST (KitXml, CorpusInputsWriteBackTheSameText)
+{
+    const auto corpus = trova::test::sourceDir().getChildFile ("fuzz/corpus/kitxml");
+    const auto files = corpus.findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_TRUE (corpus.getChildFile ("regress-negative-zero.trova").existsAsFile());
+
+    for (const auto& f : files)
+    {
+        const auto xml = parseXmlFileSafely (f);
+        if (xml == nullptr)
+            continue;
+
+        const auto settled = text (*read (text (*Kit::fromXml (*xml).toXml ({}))).toXml ({}));
+        const auto again = text (*read (settled).toXml ({}));
+        EXPECT_EQ (again, settled) << f.getFileName();
+        EXPECT_FALSE (settled.contains ("-0.000000")) << f.getFileName();
+    }
+}
+
+// No value read from a file is a negative zero, whatever notation wrote it.
+TEST (KitXml, NegativeZeroIsReadAsZero)
+{
+    const auto k = read ("<TrovaKit><Cell slot=\"4\" attack=\"-0.0\" pan=\"-1e-50\" tune=\"-.0\" sliceSens=\"-0.0\">"
+                         "<Synth pitchEnv=\"-0.0\" pan=\"-1e-320\"/><Mod index=\"0\" source=\"1\" amount=\"-1e-50\"/></Cell>"
+                         "<Master><Param id=\"volume\" value=\"-0.0\"/><Mod index=\"1\" amount=\"-.0\"/></Master></TrovaKit>");
+    const auto& c = k.cells[4];
+    const struct { const char* what; float v; } zeros[] = {
+        { "attack", c[P::attack] },           { "pan", c[P::pan] },
+        { "tune", c[P::tune] },               { "sliceSens", c.sliceSens },
+        { "synth pitchEnv", c.synth.pitchEnv }, { "synth pan", c.synth.pan },
+        { "mod amount", c.mods[0].amount },   { "master value", k.masterParams.at (0).second },
+        { "master mod amount", k.masterMods[1].amount },
+    };
+    for (const auto& z : zeros)
+    {
+        EXPECT_EQ (z.v, 0.0f) << z.what;
+        EXPECT_FALSE (std::signbit (z.v)) << z.what;
+    }
+    EXPECT_FALSE (text (*k.toXml ({})).contains ("\"-0")) << "no negative zero is written";
 }

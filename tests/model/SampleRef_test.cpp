@@ -350,3 +350,16 @@ TEST (SampleRef, SpecialFilesAreNeverTakenOrOpened)
 }
 
 } // namespace
+
+TEST (SampleRef, StoredPathWithDotsIsReadAsTheSystemReadsIt)
+{
+    // "/../x" is "/x" to the system; read naively it would name "x" in the working directory.
+    TempDir tmp;
+    const auto file = writeBytes (tmp.file ("samples/tom.wav"), "tom");
+    auto ref = trova::makeRef (file);
+    ref.path = "/.." + file.getParentDirectory().getFullPathName() + "/./../samples/tom.wav";
+
+    const auto results = trova::resolveMany ({ ref }, {}, {}, {});
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].path, file.getFullPathName());
+}

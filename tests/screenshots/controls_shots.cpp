@@ -1,12 +1,16 @@
 // The parameter controls: knobs at rest, mapped, learning and disabled, in the two sizes the
-// look and feel draws differently (knob areas 40 and 60 px), and choice boxes.
+// look and feel draws differently (knob areas 40 and 60 px), and choice boxes. The
+// impulse-response slot empty, loaded, long, missing and with a drag over it.
 #include "screenshots/Screenshots.h"
 
 #include "model/MasterParams.h"
 #include "model/SynthParams.h"
 #include "processor/TrovalinProcessor.h"
+#include "ui/controls/IrSlot.h"
 #include "ui/controls/ParamChoice.h"
 #include "ui/controls/ParamKnob.h"
+
+#include <array>
 
 namespace
 {
@@ -101,11 +105,44 @@ struct ChoiceGallery : juce::Component
     juce::OwnedArray<ParamChoice> choices;
 };
 
+// The slot at its size on the hall page (162 x 72), in its five states.
+struct IrSlotGallery : juce::Component
+{
+    IrSlotGallery()
+    {
+        slots[1].irPath = "/samples/IR/Plate Medium.wav";
+        slots[1].irSeconds = 2.35;
+        slots[2].irPath = "/samples/IR/Kathedrale Sankt Marien, langer Nachhall.aif";
+        slots[2].irSeconds = 8.4;
+        slots[3].irPath = juce::String::fromUTF8 ("/samples/IR/大教堂 混响.wav");
+        slots[3].irMissing = true;
+        slots[4].irPath = "/samples/IR/Plate Medium.wav";
+        slots[4].irSeconds = 6.0;
+        slots[4].fileDragEnter ({}, 0, 0);
+        for (auto& s : slots)
+            addAndMakeVisible (s);
+    }
+
+    static constexpr int slotW = 162, slotH = 72, count = 5;
+    static int width() { return count * slotW + (count + 1) * gap; }
+    static int height() { return slotH + 2 * gap; }
+
+    void resized() override
+    {
+        for (int i = 0; i < count; ++i)
+            slots[(size_t) i].setBounds (gap + i * (slotW + gap), gap, slotW, slotH);
+    }
+
+    std::array<IrSlot, count> slots;
+};
+
 const trova::shots::Register knobs40 ("controls.knobs-40", KnobGallery::width (40), KnobGallery::height (40),
                                       [] (Context& c) { return std::make_unique<KnobGallery> (c, 40); });
 const trova::shots::Register knobs60 ("controls.knobs-60", KnobGallery::width (60), KnobGallery::height (60),
                                       [] (Context& c) { return std::make_unique<KnobGallery> (c, 60); });
 const trova::shots::Register choiceBoxes ("controls.choices", ChoiceGallery::width(), ChoiceGallery::height(),
                                           [] (Context& c) { return std::make_unique<ChoiceGallery> (c); });
+const trova::shots::Register irSlots ("controls.ir-slots", IrSlotGallery::width(), IrSlotGallery::height(),
+                                      [] (Context&) { return std::make_unique<IrSlotGallery>(); });
 
 } // namespace

@@ -1,0 +1,124 @@
+#pragma once
+
+// Stand-ins for the editor's views that are not built yet. Each has the real view's name, is
+// constructed the way the real one is, and has the members the editor calls or wires (callbacks,
+// `refresh`, the fields it sets), doing nothing; it paints nothing. When a view lands, its member
+// in TrovalinEditor.h changes from `placeholder::X` to `X` (plus the include of its header) and its
+// class here goes: the editor's code compiles against the real view unchanged, as long as the
+// real view keeps these names.
+#include "model/CellParams.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+class TrovalinProcessor;
+
+namespace placeholder
+{
+
+/** The waveform and envelope editor of the focused cell (src/ui/wave). */
+class WaveEditor : public juce::Component
+{
+public:
+    explicit WaveEditor (TrovalinProcessor&) {}
+
+    std::function<juce::StringArray()> browserSelection;  // the browser's selected paths at a drop
+    std::function<void (trova::P, float)> onParamChange;  // every parameter change made here
+    int cellIndex = 0;                                    // the focused cell, set before refresh
+
+    void refresh() {}
+};
+
+/** The sample browser sidebar (src/ui/browser). */
+class SampleBrowser : public juce::Component
+{
+public:
+    explicit SampleBrowser (TrovalinProcessor&) {}
+
+    std::function<int()> currentCell;
+    std::function<std::vector<int>()> selectedCells;
+    std::function<void()> onCollapse;
+    std::function<void (const juce::File&)> onRootChanged;
+
+    void refresh() {}
+    void refreshPlaces() {}
+    juce::StringArray getSelectedPaths() const { return {}; }
+};
+
+/** The slicer panel (src/ui/slicer). */
+class SlicerPanel : public juce::Component
+{
+public:
+    explicit SlicerPanel (TrovalinProcessor&) {}
+
+    std::function<int()> currentCell;
+    std::function<void (const juce::String&, bool error)> onNotice;
+    std::function<void (const std::vector<int>&)> onDistributed;
+    std::function<void (bool)> onLargeChanged;
+
+    void refresh() {}
+    void setLarge (bool shouldBeLarge) { large = shouldBeLarge; }
+    /** True while the panel is enlarged over the grid and the waveform (the layout asks). */
+    bool isLarge() const { return large; }
+
+private:
+    bool large = false;
+};
+
+/** The cell modulation panel (src/ui/panels). */
+class ModPanel : public juce::Component
+{
+public:
+    explicit ModPanel (TrovalinProcessor&) {}
+
+    std::function<int()> currentCell;
+    std::function<std::vector<int>()> selectedCells;
+    std::function<void (trova::P, float)> onParamChange;
+    std::function<void()> onClose;
+    std::function<void()> onOpenMaster;
+
+    void refresh() {}
+};
+
+/** The drum-synth panel of the focused cell (src/ui/panels). */
+class SynthPanel : public juce::Component
+{
+public:
+    explicit SynthPanel (TrovalinProcessor&) {}
+
+    std::function<int()> currentCell;
+    std::function<std::vector<int>()> selectedCells;
+    std::function<void()> onClose;
+
+    void refresh() {}
+};
+
+/** The master modulation panel (src/ui/panels). */
+class MasterModPanel : public juce::Component
+{
+public:
+    explicit MasterModPanel (TrovalinProcessor&) {}
+
+    void refresh() {}
+};
+
+/** The impulse-response slot (src/ui/controls). It holds no processor: the editor sets its
+    fields and repaints it. */
+class IrSlot : public juce::Component
+{
+public:
+    IrSlot() = default;
+
+    std::function<void()> onLoad;
+    std::function<void()> onClear;
+    std::function<void (const juce::File&)> onFile;
+    std::function<juce::StringArray()> dragPaths;
+
+    juce::String irPath;    // full path; empty: no impulse response
+    bool irMissing = false;
+    double irSeconds = 0.0;
+};
+
+} // namespace placeholder
