@@ -33,8 +33,8 @@ struct Library
 
 void search (SampleBrowser& b, const juce::String& text)
 {
-    b.searchField.setText (text, false);
-    b.searchField.onTextChange(); // what the field's change message runs
+    b.searchField.setText (text, true); // as typed: the field announces it with a message
+    trova::test::pumpMessages();
     ASSERT_TRUE (b.fileTree.waitUntilUpToDate (10000));
 }
 } // namespace
@@ -168,9 +168,8 @@ TEST (BrowserThreads, WordsChangingWhileFoldersAreReadEndWithTheLastWords)
     const char* const typed[] = { "k", "ki", "kic", "kick", "kick 1", "kick 12", "kick 1", "snare", "snare 2" };
     for (const char* words : typed)
     {
-        rig.browser->searchField.setText (words, false);
-        rig.browser->searchField.onTextChange();
-        tree.takeListings (1.0);
+        rig.browser->searchField.setText (words, true);
+        trova::test::pumpMessages (5); // the field's message, and listings put into the tree
         if (auto* sub = tree.findItem (t.file ("Sub")))
             sub->setOpen (true);
         juce::Thread::sleep (2);
