@@ -113,6 +113,9 @@ const trova::shots::Register narrow ("browser.narrow", 260, 720, [] (Context& c)
     {
         sb->fileTree.deselectAllFiles();
         sb->showInfo ({}); // the longest line the block shows: the usage hint
+        const int last = sb->getNumRows() - 1; // the volume at the end of the places
+        sb->placesList.selectRow (last);
+        sb->placesList.scrollToEnsureRowIsOnscreen (last);
     }
     return b;
 });

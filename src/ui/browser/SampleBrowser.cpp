@@ -53,6 +53,18 @@ bool SampleBrowser::SearchField::keyPressed (const juce::KeyPress& key)
     return juce::TextEditor::keyPressed (key);
 }
 
+void SampleBrowser::InfoLine::paint (juce::Graphics& g)
+{
+    const auto text = getText();
+    const auto font = ostrel::font (ostrel::minFontHeight, juce::Font::plain, text);
+    const auto area = getBorderSize().subtractedFrom (getLocalBounds());
+    // A line that fits all but a pixel still counts: the last line's descent has room enough.
+    const int lines = juce::jmax (1, (int) std::floor (((float) area.getHeight() + 1.5f) / font.getHeight()));
+    g.setColour (findColour (juce::Label::textColourId));
+    g.setFont (font);
+    g.drawFittedText (text, area, getJustificationType(), lines, getMinimumHorizontalScale());
+}
+
 SampleBrowser::SampleBrowser (TrovalinProcessor& p) : processor (p)
 {
     volumeParents = trova::browser::defaultVolumeParents();
@@ -72,9 +84,9 @@ SampleBrowser::SampleBrowser (TrovalinProcessor& p) : processor (p)
     infoLabel.setFont (ostrel::font (12.0f));
     infoLabel.setColour (juce::Label::textColourId, ostrel::cardHi);
     infoLabel.setJustificationType (juce::Justification::topLeft);
-    infoLabel.setMinimumHorizontalScale (0.85f);
+    infoLabel.setMinimumHorizontalScale (0.8f);
     noTranslate (infoLabel); // composed here, again on a change of language
-    for (auto* l : { &titleLabel, &pathLabel, &infoLabel, &previewLabel })
+    for (juce::Label* l : std::initializer_list<juce::Label*> { &titleLabel, &pathLabel, &infoLabel, &previewLabel })
         addAndMakeVisible (*l);
 
     // Places

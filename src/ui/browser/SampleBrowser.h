@@ -128,7 +128,15 @@ public:
     // --- the controls (public for the owner's layout checks and the tests) ---
     BrowserTree fileTree { browserThread };
     juce::ListBox placesList;
-    juce::Label titleLabel, pathLabel, infoLabel, previewLabel;
+    /** The info line: wrapped over its height in the smallest interface font, so four lines of
+        Latin text or three of Chinese or Japanese fit where the label font would give three or two. */
+    struct InfoLine : juce::Label
+    {
+        void paint (juce::Graphics& g) override;
+    };
+    juce::Label titleLabel, pathLabel;
+    InfoLine infoLabel;
+    juce::Label previewLabel;
     juce::ToggleButton playOnSelectToggle, inCellToggle, loopToggle;
     juce::TextButton withParamsButton, rawButton, upButton, addFolderButton, loadButton;
     ostrel::SymbolTextButton stopButton, backButton;
