@@ -2,12 +2,13 @@
 # Starts the stand-alone app on the X display the test runs under (Xvfb through xvfb-run), waits
 # for its window, checks that the window holds the editor (at least its 960 x 720 design size; the
 # wrapper adds its title bar and border) and quits it with SIGINT, which must end it cleanly with
-# exit status 0.
+# exit status 0 and save the plug-in state; then the same with SIGTERM.
 #
-# Usage: standalone_xvfb.sh <path of the Trovalin stand-alone executable>
+# Usage: standalone_xvfb.sh <stand-alone executable> <trovalin_print_state>
 set -u
 
-app="${1:?usage: standalone_xvfb.sh <stand-alone executable>}"
+app="${1:?usage: standalone_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
+print_state="${2:?usage: standalone_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
 if [[ -z "${DISPLAY:-}" ]]; then
     # Normally the whole test run sits under xvfb-run; on its own the script brings its own.
@@ -67,5 +68,23 @@ status=$?
 app_pid=""
 [[ "$status" -eq 0 ]] || fail "the app exited with status $status after SIGINT"
 
-echo "PASS: the stand-alone app opened its ${win_w}x${win_h} window with the editor and quit on SIGINT"
+settings="$HOME/.config/Trovalin.settings"
+"$print_state" "$settings" > "$work/state.xml" 2>> "$work/app.log" || fail "no plug-in state saved after SIGINT"
+grep -q '<TrovalinState' "$work/state.xml" || fail "the saved state is not the processor's"
+
+# A session ending sends SIGTERM: the state is saved too.
+rm -f "$settings"
+"$app" > "$work/app.log" 2>&1 &
+app_pid=$!
+wait_for 300 has_window || fail "no Trovalin window within 30 s on the second start"
+sleep 1
+kill -TERM "$app_pid"
+wait_for 150 stopped || fail "the app did not quit within 15 s of SIGTERM"
+wait "$app_pid"
+status=$?
+app_pid=""
+[[ "$status" -eq 0 ]] || fail "the app exited with status $status after SIGTERM"
+"$print_state" "$settings" > "$work/state.xml" 2>> "$work/app.log" || fail "no plug-in state saved after SIGTERM"
+
+echo "PASS: the stand-alone app opened its ${win_w}x${win_h} window with the editor, quit on SIGINT and SIGTERM and saved its state"
 exit 0

@@ -18,19 +18,6 @@ class TrovalinProcessor;
 namespace placeholder
 {
 
-/** The waveform and envelope editor of the focused cell (src/ui/wave). */
-class WaveEditor : public juce::Component
-{
-public:
-    explicit WaveEditor (TrovalinProcessor&) {}
-
-    std::function<juce::StringArray()> browserSelection;  // the browser's selected paths at a drop
-    std::function<void (trova::P, float)> onParamChange;  // every parameter change made here
-    int cellIndex = 0;                                    // the focused cell, set before refresh
-
-    void refresh() {}
-};
-
 /** The sample browser sidebar (src/ui/browser). */
 class SampleBrowser : public juce::Component
 {
@@ -65,60 +52,6 @@ public:
 
 private:
     bool large = false;
-};
-
-/** The cell modulation panel (src/ui/panels). */
-class ModPanel : public juce::Component
-{
-public:
-    explicit ModPanel (TrovalinProcessor&) {}
-
-    std::function<int()> currentCell;
-    std::function<std::vector<int>()> selectedCells;
-    std::function<void (trova::P, float)> onParamChange;
-    std::function<void()> onClose;
-    std::function<void()> onOpenMaster;
-
-    void refresh() {}
-};
-
-/** The drum-synth panel of the focused cell (src/ui/panels). */
-class SynthPanel : public juce::Component
-{
-public:
-    explicit SynthPanel (TrovalinProcessor&) {}
-
-    std::function<int()> currentCell;
-    std::function<std::vector<int>()> selectedCells;
-    std::function<void()> onClose;
-
-    void refresh() {}
-};
-
-/** The master modulation panel (src/ui/panels). */
-class MasterModPanel : public juce::Component
-{
-public:
-    explicit MasterModPanel (TrovalinProcessor&) {}
-
-    void refresh() {}
-};
-
-/** The impulse-response slot (src/ui/controls). It holds no processor: the editor sets its
-    fields and repaints it. */
-class IrSlot : public juce::Component
-{
-public:
-    IrSlot() = default;
-
-    std::function<void()> onLoad;
-    std::function<void()> onClear;
-    std::function<void (const juce::File&)> onFile;
-    std::function<juce::StringArray()> dragPaths;
-
-    juce::String irPath;    // full path; empty: no impulse response
-    bool irMissing = false;
-    double irSeconds = 0.0;
 };
 
 } // namespace placeholder

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TrovalinProcessor.h"
+#include "ui/controls/IrSlot.h"
 #include "ui/controls/ParamChoice.h"
 #include "ui/controls/ParamKnob.h"
 #include "ui/editor/CardLayout.h"
@@ -12,6 +13,10 @@
 #include "ui/editor/SidebarHandle.h"
 #include "ui/look/OstrelLookAndFeel.h"
 #include "ui/matrix/CellMatrix.h"
+#include "ui/panels/MasterModPanel.h"
+#include "ui/panels/ModPanel.h"
+#include "ui/panels/SynthPanel.h"
+#include "ui/wave/WaveEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -165,15 +170,15 @@ public:
     bool restoring = false;        // true while the constructor restores the stored layout
 
     // Views. A placeholder becomes the real view by changing its type here.
-    placeholder::WaveEditor wave;
+    WaveEditor wave;
 
     placeholder::SampleBrowser browser;
 
     placeholder::SlicerPanel slicer;
 
-    placeholder::ModPanel modPanel;
+    ModPanel modPanel;
 
-    placeholder::SynthPanel synthPanel;
+    SynthPanel synthPanel;
 
     // Missing samples and long notices
     Banner banner;
@@ -195,9 +200,9 @@ public:
     juce::TextButton delaysTab, hallTab, masterTab, masterModTab;
     int masterPage = 10;           // the master page shown last
 
-    placeholder::IrSlot irSlot;
+    IrSlot irSlot;
 
-    placeholder::MasterModPanel masterModPanel;
+    MasterModPanel masterModPanel;
 
     GrMeter limiterMeter;
     std::map<trova::P, std::unique_ptr<juce::TextButton>> cellBypass;
