@@ -40,6 +40,7 @@ void TrovalinEditor::wireViews()
 
     browser.currentCell = current;
     browser.selectedCells = selected;
+    browser.onNotice = [this] (const juce::String& text) { showStatus (text, true); };
     browser.onCollapse = [this]
     {
         const double scale = currentScale();

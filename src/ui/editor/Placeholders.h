@@ -18,22 +18,6 @@ class TrovalinProcessor;
 namespace placeholder
 {
 
-/** The sample browser sidebar (src/ui/browser). */
-class SampleBrowser : public juce::Component
-{
-public:
-    explicit SampleBrowser (TrovalinProcessor&) {}
-
-    std::function<int()> currentCell;
-    std::function<std::vector<int>()> selectedCells;
-    std::function<void()> onCollapse;
-    std::function<void (const juce::File&)> onRootChanged;
-
-    void refresh() {}
-    void refreshPlaces() {}
-    juce::StringArray getSelectedPaths() const { return {}; }
-};
-
 /** The slicer panel (src/ui/slicer). */
 class SlicerPanel : public juce::Component
 {

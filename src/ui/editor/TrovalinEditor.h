@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TrovalinProcessor.h"
+#include "ui/browser/SampleBrowser.h"
 #include "ui/controls/IrSlot.h"
 #include "ui/controls/ParamChoice.h"
 #include "ui/controls/ParamKnob.h"
@@ -172,7 +173,7 @@ public:
     // Views. A placeholder becomes the real view by changing its type here.
     WaveEditor wave;
 
-    placeholder::SampleBrowser browser;
+    SampleBrowser browser;
 
     placeholder::SlicerPanel slicer;
 
