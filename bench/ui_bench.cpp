@@ -1,4 +1,4 @@
-// Drawing cost of the parameter controls and of the font factory.
+// Drawing cost of the views, the parameter controls and the font factory.
 //
 // Snapshot: 64 knobs and 16 choice boxes (a full page of cards) drawn into an image at scale 2,
 // in German (Latin face) and Chinese (CJK face). Bar: at most 12 ms a picture.
@@ -7,6 +7,10 @@
 // (928 x 248, 928 x 218), with slots and a pad set, drawn at scale 2. Bar: at most 8 ms a picture.
 // Refresh: ModPanel::refresh and SynthPanel::refresh for three selected cells, which run on every
 // change message while a knob is dragged. Bar: at most 0.3 ms each.
+// Editor: the whole window at 200 % (1920 x 1440) with 8 x 16 filled cells (thumbnails, names,
+// keys) drawn into an image. Bar: at most 20 ms.
+// Grid: the grid's area of that window, background included, with all 128 cells flashing, as the
+// 30 Hz flash timer repaints it. Bar: at most 12 ms.
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/CellParams.h"
@@ -15,10 +19,13 @@
 #include "processor/TrovalinProcessor.h"
 #include "ui/controls/ParamChoice.h"
 #include "ui/controls/ParamKnob.h"
+#include "ui/editor/TrovalinEditor.h"
 #include "ui/look/OstrelLookAndFeel.h"
 #include "ui/panels/MasterModPanel.h"
 #include "ui/panels/ModPanel.h"
 #include "ui/panels/SynthPanel.h"
+#include "ui/matrix/MatrixFixture.h"
+#include "support/DemoKit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,6 +195,65 @@ void BM_PanelRefresh (benchmark::State& state)
 }
 BENCHMARK (BM_PanelRefresh<ModPanel>)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PanelRefresh<SynthPanel>)->Unit (benchmark::kMicrosecond);
+// Every cell filled: a decoded sample, a name of its own, a key; a few colours.
+void fillKit (TrovalinProcessor& p)
+{
+    auto k = p.lockKit();
+    auto& kit = k->kit;
+    kit.rows = 8;
+    kit.columns = 16;
+    for (int i = 0; i < trova::kNumCells; ++i)
+    {
+        auto& c = kit.cells[(size_t) i];
+        c.name = "Drum " + juce::String (i + 1);
+        c.keyLow = c.keyHigh = juce::jmin (127, 36 + i);
+        c.colour = i % 13;
+        trova::Layer layer;
+        layer.ref.file = c.name + ".wav";
+        layer.sample = trova::test::demoSample (i % 16);
+        c.layers.push_back (layer);
+    }
+}
+
+struct EditorAt200
+{
+    explicit EditorAt200 (int language)
+    {
+        useLanguage (language);
+        fillKit (processor);
+        editor = std::make_unique<TrovalinEditor> (processor);
+        editor->applyScale (2.0);
+        editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); // caches filled
+    }
+
+    TrovalinProcessor processor;
+    std::unique_ptr<TrovalinEditor> editor;
+};
+
+void BM_EditorRepaint (benchmark::State& state)
+{
+    EditorAt200 e ((int) state.range (0));
+    for (auto _ : state)
+    {
+        auto image = e.editor->createComponentSnapshot (e.editor->getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize (image);
+    }
+}
+BENCHMARK (BM_EditorRepaint)->ArgName ("lang")->Arg (trova::german)->Arg (trova::chinese)->Unit (benchmark::kMillisecond);
+
+void BM_GridFlashRepaint (benchmark::State& state)
+{
+    EditorAt200 e (trova::german);
+    for (int i = 0; i < trova::kNumCells; ++i)
+        trova::test::MatrixAccess::setFlash (e.editor->matrix, i, 0.5f + (float) (i % 8) / 16.0f);
+    const auto area = e.editor->getLocalArea (&e.editor->matrix, e.editor->matrix.getLocalBounds());
+    for (auto _ : state)
+    {
+        auto image = e.editor->createComponentSnapshot (area, true, 1.0f);
+        benchmark::DoNotOptimize (image);
+    }
+}
+BENCHMARK (BM_GridFlashRepaint)->Unit (benchmark::kMillisecond);
 
 } // namespace
 

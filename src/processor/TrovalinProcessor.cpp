@@ -6,6 +6,7 @@
 #include "engine/Limiter.h"
 #include "i18n/I18n.h"
 #include "model/MasterParams.h"
+#include "ui/editor/TrovalinEditor.h"
 
 #include <cmath>
 
@@ -131,8 +132,7 @@ bool TrovalinProcessor::canApplyBusCountChange (bool isInput, bool isAdding, Bus
 
 juce::AudioProcessorEditor* TrovalinProcessor::createEditor()
 {
-    // Until the editor window exists, the framework's generic editor shows the host parameters.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TrovalinEditor (*this);
 }
 
 // getStateInformation and setStateInformation: HostState.cpp.

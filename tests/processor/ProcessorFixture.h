@@ -35,6 +35,7 @@ struct ProcessorAccess
     static std::atomic<bool>& forwardControllers (Proc& p) { return p.forwardControllers; }
     static std::atomic<bool>& forwardNotes (Proc& p) { return p.forwardNotes; }
     static std::atomic<int>& midiSelectedCell (Proc& p) { return p.midiSelectedCell; }
+    static std::atomic<bool>& searching (Proc& p) { return p.searching; }
     static std::atomic<int>& previewNote (Proc& p) { return p.previewNote; }
     static std::atomic<int>& killCell (Proc& p) { return p.killCell; }
     static std::atomic<std::uint32_t>& previewNoteOffAt (Proc& p) { return p.previewNoteOffAt; }

@@ -3,6 +3,7 @@
 
 #include "i18n/I18n.h"
 #include "model/MasterParams.h"
+#include "ui/editor/TrovalinEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -201,11 +202,11 @@ TEST (Processor, SetErrorStoresTheNoticeAndSendsAChangeMessage)
     EXPECT_EQ (k->notice, "Kaputt");
 }
 
-TEST (Processor, OffersTheGenericEditorUntilItsOwnExists)
+TEST (Processor, OffersItsOwnEditor)
 {
     TrovalinProcessor p;
     EXPECT_TRUE (p.hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
-    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (dynamic_cast<TrovalinEditor*> (editor.get()), nullptr);
     EXPECT_EQ (&editor->processor, &p);
 }

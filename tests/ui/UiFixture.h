@@ -9,8 +9,25 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace juce
+{
+// The framework's own step of the message loop (Linux): dispatches one pending message, or
+// returns false at once when none is pending.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace trova::test
 {
+
+/** Delivers the messages posted so far (async calls, modal callbacks, change messages), and those
+    they post in turn, for at most `maxMillis`. Timers whose time has come run too. */
+inline void pumpMessages (int maxMillis = 200)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMillis;
+    while (juce::dispatchNextMessageOnSystemQueue (true) && juce::Time::getMillisecondCounter() < end)
+    {
+    }
+}
 
 /** Sets the language (and letter spacing) for the scope; forgets both afterwards. */
 struct LanguageScope

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "processor/TrovalinProcessor.h"
+#include "ui/browser/SampleBrowser.h"
+#include "ui/controls/IrSlot.h"
+#include "ui/controls/ParamChoice.h"
+#include "ui/controls/ParamKnob.h"
+#include "ui/editor/CardLayout.h"
+#include "ui/editor/EditorContent.h"
+#include "ui/editor/EditorKeyboard.h"
+#include "ui/editor/EditorNotices.h"
+#include "ui/editor/GrMeter.h"
+#include "ui/editor/Placeholders.h"
+#include "ui/editor/SidebarHandle.h"
+#include "ui/look/OstrelLookAndFeel.h"
+#include "ui/matrix/CellMatrix.h"
+#include "ui/panels/MasterModPanel.h"
+#include "ui/panels/ModPanel.h"
+#include "ui/panels/SynthPanel.h"
+#include "ui/wave/WaveEditor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace trova::test
+{
+struct EditorAccess; // defined by the tests only: the timer's tick
+}
+
+/** The one editor window. It owns every view by value, lays them out on a 960-wide design surface
+    that is scaled as a whole, pulls the processor's state into them after every change message
+    (`refresh`), runs the 30 Hz clock of meters, MIDI cell selection and the status line, and shows
+    notices and confirmations.
+
+    Its code is split by area: TrovalinEditor.cpp (construction, refresh, listeners, timer,
+    teardown), EditorLayout.cpp (layout, scaling, window limits, sidebar handle), EditorNotices.cpp
+    (status line, notice overlay, banner, confirmations), EditorWiring.cpp (the views' callbacks
+    and the focus change), EditorPanels.cpp (panels, tabs, parameter cards), EditorUiState.cpp
+    (the stored layout), EditorLanguage.cpp (language and letter spacing), EditorTopBar.cpp (top
+    bar and cell column), EditorHeader.cpp (the header's painting).
+
+    Message thread only. */
+class TrovalinEditor : public juce::AudioProcessorEditor,
+                       public juce::DragAndDropContainer,
+                       private juce::ChangeListener,
+                       private juce::Timer
+{
+public:
+    // ---- inner types ----
+    using Content = EditorContent;
+    using Notice = EditorNotice;
+    using Banner = EditorBanner;
+    using Confirmation = EditorConfirm;
+    using SidebarHandle = ::SidebarHandle;
+    using Keyboard = EditorKeyboard;
+    using GrMeter = ::GrMeter;
+    using Card = trova::cards::Card;
+
+    /** One slot of a parameter card: its control, a second control sharing the slot (or null),
+        and the slot's width in design pixels. Non-owning. */
+    struct CardItem
+    {
+        juce::Component* component = nullptr;
+        juce::Component* second = nullptr;
+        int width = 64;
+    };
+
+    /** A parameter card as defined: panel id, German title, slots, row (0 upper, 1 lower) and its
+        bypass button (null when it has none). */
+    struct CardDef
+    {
+        int panel = 0;
+        juce::String title;
+        std::vector<CardItem> items;
+        int row = 0;
+        juce::Button* bypass = nullptr;
+    };
+
+    // ---- design geometry ----
+    static constexpr int designWidth = 960;
+    static constexpr int designHeight = 720;          // without the keyboard
+    static constexpr int designHeightWithKeyboard = 770;
+    static constexpr int minBrowserWidth = 260, maxBrowserWidth = 520;
+    static constexpr int statusTicksPerNotice = 180;  // six seconds of the 30 Hz timer
+    static constexpr int maxStatusLength = 90;        // longer processor notices go to the overlay
+
+    explicit TrovalinEditor (TrovalinProcessor&);
+    ~TrovalinEditor() override;
+
+    // ---- framework overrides ----
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // ---- keeping in step with the processor (TrovalinEditor.cpp) ----
+    /** Pulls the processor's state into every view: the grid and the focused cell first, then the
+        waveform, the card controls, the panels that are showing, the cell column, the kit line,
+        the banner and the pending notice. */
+    void refresh();
+
+    // ---- layout and scaling (EditorLayout.cpp) ----
+    /** Sets the window's size limits (60 to 200 % of the base size) and its fixed aspect ratio
+        for the base size; returns the ratio (base width / design height). */
+    double updateWindowLimits();
+    /** Sizes the window to the base size x `factor` (rounded), lays out and stores the layout. */
+    void applyScale (double factor);
+    /** The window's height / design height; 1 while it has no height. */
+    double currentScale() const noexcept;
+    /** 770 while the keyboard shows, else 720. */
+    int designHeightNow() const noexcept;
+    /** 960, plus the browser's width while it is docked and visible. */
+    int baseWidth() const;
+    /** The sidebar handle's answer: the width clamped to 260..520, stored and applied when it
+        differs from the stored one. */
+    void sidebarDragged (int width);
+
+    // ---- status line, notices, confirmations (EditorNotices.cpp) ----
+    /** Writes the status line for six seconds: `alert` (errors, prompts that wait for the user)
+        in orange, else in the information colour. */
+    void showStatus (const juce::String& text, bool alert = false);
+    /** Asks inside the window, modally, and runs `action` only on "confirm" (Return or a click);
+        "Abbrechen" or Escape does nothing. Texts are shown as given (pass them translated). A
+        confirmation still open is closed first, without its action. Closing the editor while it
+        is open never runs the action. */
+    void confirmInside (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                        std::function<void()> action);
+
+    // ---- panels, tabs and cards (EditorPanels.cpp) ----
+    void showPanel (int id);
+    void updateBypassDim();
+
+    // ---- the stored layout (EditorUiState.cpp) ----
+    void storeUiState();
+
+    // ---- language and letter spacing (EditorLanguage.cpp) ----
+    void applyLanguage();
+    void applySpacing();
+
+    // ---- members, in construction order (destroyed in reverse) ----
+    double shownIrSeconds = -1.0; // impulse length last given to the irLen knob's text
+    TrovalinProcessor& processor;
+    OstrelLookAndFeel lookAndFeel; // before every component that uses it, destroyed after them
+    juce::Component root;          // content, browser and handle; carries the scale
+    Content content;
+    SidebarHandle sidebarHandle;
+    juce::TooltipWindow tooltips { this, 600 };
+    int focusCell = 0;             // the editor's copy of the grid's current cell
+    int panel = 0;                 // the lower panel shown
+
+    // Top bar
+    juce::HyperlinkButton helpLink;
+    juce::TextButton newButton, loadButton, saveButton, sampleFolderButton, viewButton;
+    juce::ToggleButton withSamplesToggle;
+    MidiSelectButton midiSelectButton;
+    juce::Label kitLabel;
+    juce::Label statusLabel;
+    int statusTicks = 0;           // the status line's remaining ticks
+
+    // Cell grid and cell column
+    CellMatrix matrix;
+    juce::Label cellTitle, cellInfo, multiHint;
+    juce::ComboBox lowKeyBox, highKeyBox;
+    juce::TextButton learnKeyButton, sampleButton, synthButton, presetButton, browserButton;
+    std::array<juce::TextButton, 6> tabButtons;
+    juce::TextButton absoluteButton, relativeButton;
+    bool relative = false;         // relative editing of several cells
+    bool restoring = false;        // true while the constructor restores the stored layout
+
+    // Views. A placeholder becomes the real view by changing its type here.
+    WaveEditor wave;
+
+    SampleBrowser browser;
+
+    placeholder::SlicerPanel slicer;
+
+    ModPanel modPanel;
+
+    SynthPanel synthPanel;
+
+    // Missing samples and long notices
+    Banner banner;
+    Notice notice;
+    juce::Label bannerText;
+    juce::TextButton searchButton, assignButton;
+
+    // Parameter cards
+    std::vector<std::unique_ptr<ParamKnob>> knobs;
+    std::vector<std::unique_ptr<ParamChoice>> choices;
+    std::map<trova::P, ParamKnob*> knobFor;
+    std::map<trova::P, ParamChoice*> choiceFor;
+    std::vector<CardDef> cardDefs;
+    std::array<ParamKnob*, 4> columnKnobs {}; // volume, pan, tune, fine in the cell column
+    juce::TextButton reverseButton, keyTrackButton;
+    GrMeter compMeter;
+    std::map<trova::MP, std::unique_ptr<ParamKnob>> hostKnobs;
+    std::map<trova::MP, std::unique_ptr<ParamChoice>> hostChoices;
+    juce::TextButton delaysTab, hallTab, masterTab, masterModTab;
+    int masterPage = 10;           // the master page shown last
+
+    IrSlot irSlot;
+
+    MasterModPanel masterModPanel;
+
+    GrMeter limiterMeter;
+    std::map<trova::P, std::unique_ptr<juce::TextButton>> cellBypass;
+    std::map<trova::MP, std::unique_ptr<juce::TextButton>> hostBypass;
+    std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> bypassAttachments;
+
+    // Keyboard, dialogs
+    Keyboard keyboard;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<Confirmation> confirmWindow; // the open in-window confirmation
+
+private:
+    friend struct trova::test::EditorAccess;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** 30 Hz: impulse length text, the MIDI select button, the cell chosen by a MIDI note, the
+        meters, the status countdown. */
+    void timerCallback() override;
+
+    // Construction steps owned by other areas (each in its area's file).
+    void setUpHeader();      // EditorHeader.cpp: the help link
+    void setUpTopBar();      // EditorTopBar.cpp: kit buttons, toggle, view and MIDI buttons
+    void setUpCellColumn();  // EditorTopBar.cpp: key boxes, key-learn, sample, synth, preset buttons
+    void setUpCards();       // EditorPanels.cpp: knobs, choices, host controls, tabs, cards, bypasses
+    void restoreUiState();   // EditorUiState.cpp: the stored layout, the window's size
+    void wireViews();        // EditorWiring.cpp: the views' callbacks
+
+    // Refresh steps owned by other areas.
+    void refreshCards (const trova::Cell& focus); // EditorPanels.cpp: knob values, MIDI states,
+                                                  // choices, toggles, bypass texts and dimming
+
+    // The parts of refresh and of the timer this frame does itself.
+    void refreshIrSlot();
+    void refreshCellColumn (const trova::Cell& focus);
+    void refreshKitLabel();
+    void refreshBanner();
+    void takeNotice();           // EditorNotices.cpp
+    void setStatusText (const juce::String&); // EditorNotices.cpp
+    void statusTick();           // EditorNotices.cpp
+    void updateIrSeconds();
+    void focusChanged();         // EditorWiring.cpp: the grid's focus or selection changed
+    void layOutCards();          // EditorLayout.cpp
+
+    // The status line's memory for a notice that "Lädt …" covered (EditorNotices.cpp).
+    bool statusIsNotice = false;  // the line shows a notice of the processor
+    juce::String coveredNotice;   // the last one covered while jobs ran; shown again after them
+    int confirmSerial = 0;        // counts confirmations, so a late deletion spares a newer one
+    juce::ComponentBoundsConstrainer* ownConstrainer = nullptr; // the framework's default one
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrovalinEditor)
+};

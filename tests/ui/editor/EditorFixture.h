@@ -1,0 +1,72 @@
+#pragma once
+
+// An editor on a fresh processor for the editor's tests, in German, with its clocks stopped so
+// that only the test's ticks count; and what the tests reach beyond its interface.
+#include "../UiFixture.h"
+#include "../matrix/MatrixFixture.h"
+#include "processor/ProcessorFixture.h"
+#include "ui/editor/TrovalinEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace trova::test
+{
+struct EditorAccess
+{
+    static void tick (TrovalinEditor& e) { e.timerCallback(); }
+    static void ticks (TrovalinEditor& e, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            e.timerCallback();
+    }
+    /** Stops the editor's and the grid's own timers. */
+    static void stopClocks (TrovalinEditor& e)
+    {
+        e.stopTimer();
+        MatrixAccess::stop (e.matrix);
+    }
+};
+
+/** A job on the processor's sample pool that runs until it is released (or the gate dies). */
+struct HeldJob
+{
+    explicit HeldJob (TrovalinProcessor& p)
+    {
+        p.runJob ([w = wake] { w->wait (10000); });
+    }
+    ~HeldJob() { release(); }
+    void release() { wake->signal(); }
+
+    std::shared_ptr<juce::WaitableEvent> wake = std::make_shared<juce::WaitableEvent>();
+};
+
+/** Waits until the processor runs no job (at most 5 s). */
+inline bool waitUntilIdle (const TrovalinProcessor& p)
+{
+    for (int i = 0; i < 500 && p.busyJobs() > 0; ++i)
+        juce::Thread::sleep (10);
+    return p.busyJobs() == 0;
+}
+
+struct EditorTest : ::testing::Test
+{
+    LanguageScope german { trova::german };
+    TrovalinProcessor processor;
+    std::unique_ptr<TrovalinEditor> editor;
+
+    void SetUp() override { open(); }
+    void TearDown() override { editor.reset(); }
+
+    void open()
+    {
+        editor = std::make_unique<TrovalinEditor> (processor);
+        EditorAccess::stopClocks (*editor);
+    }
+
+    juce::String status() const { return editor->statusLabel.getText(); }
+    juce::Colour statusColour() const { return editor->statusLabel.findColour (juce::Label::textColourId); }
+};
+
+} // namespace trova::test
