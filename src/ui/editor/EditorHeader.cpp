@@ -59,7 +59,11 @@ std::unique_ptr<juce::Drawable> parseBadge (const void* data, size_t size)
     const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size));
     if (xml == nullptr || ! xml->hasTagNameIgnoringNamespace ("svg"))
         return {};
-    return juce::Drawable::createFromSVG (*xml);
+    auto drawable = juce::Drawable::createFromSVG (*xml);
+    // A cut-off file may still read as an empty image; it draws nothing either way.
+    if (drawable == nullptr || drawable->getDrawableBounds().isEmpty())
+        return {};
+    return drawable;
 }
 
 juce::Rectangle<float> paint (juce::Graphics& g, float width, const juce::Drawable* badge,
@@ -74,15 +78,28 @@ juce::Rectangle<float> paint (juce::Graphics& g, float width, const juce::Drawab
     if (badge != nullptr)
         badge->drawWithin (g, { 14.0f, 7.0f, 32.0f, 32.0f }, juce::RectanglePlacement::centred, 1.0f);
 
-    // Title: the maker's name in two colours, then the product's.
-    const auto big = titleFont (20.0f);
-    juce::AttributedString title;
-    title.setJustification (juce::Justification::centredLeft);
-    title.setWordWrap (juce::AttributedString::none);
-    title.append ("Ostrel", big, juce::Colours::white);
-    title.append ("werk", big, ostrel::softBlue);
-    title.append ("   Trovalin", titleFont (14.0f), ostrel::sky);
-    title.draw (g, { 56.0f, 2.0f, 260.0f, 26.0f });
+    // Title: the maker's name in two colours, then the product's, on one baseline, the line
+    // centred in its box. (The framework's text layout on Linux sets runs of different sizes by
+    // their tops, which would lift the smaller product name off the line.)
+    {
+        const juce::Rectangle<float> box (56.0f, 2.0f, 260.0f, 26.0f);
+        const auto big = titleFont (20.0f), small = titleFont (14.0f);
+        const float baseline = box.getY() + (box.getHeight() - big.getHeight()) / 2.0f + big.getAscent();
+        float x = box.getX();
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (box.getSmallestIntegerContainer());
+        auto run = [&] (const juce::String& text, const juce::Font& f, juce::Colour colour)
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (f, text, x, baseline);
+            g.setColour (colour);
+            glyphs.draw (g);
+            x += f.getStringWidthFloat (text);
+        };
+        run ("Ostrel", big, juce::Colours::white);
+        run ("werk", big, ostrel::softBlue);
+        run ("   Trovalin", small, ostrel::sky);
+    }
 
     // Credit line, cut at its box's end.
     const auto cf = creditFont();

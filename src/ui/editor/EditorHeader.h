@@ -25,7 +25,8 @@ juce::String creditText();
 juce::Font creditFont();
 juce::Font versionFont();
 
-/** The badge drawable from SVG text; empty when there is no text or it is no SVG image. */
+/** The badge drawable from SVG text; empty when there is no text or it is no SVG image that
+    draws anything. */
 std::unique_ptr<juce::Drawable> parseBadge (const void* data, size_t size);
 
 /** Paints the header for a surface `width` wide, without the badge when `badge` is null.

@@ -8,6 +8,9 @@ EditorKeyboard::EditorKeyboard (juce::MidiKeyboardState& state)
     setAvailableRange (lowestNote, highestNote);
     setOctaveForMiddleC (3);
     setScrollButtonsVisible (false);
+    // Black keys end above the C labels, which sit over the marked key's bar: at the framework's
+    // length they would cover the labels' right half in this 40-pixel strip.
+    setBlackNoteLengthProportion (0.5f);
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
     setMidiChannel (1);

@@ -84,12 +84,16 @@ juce::PopupMenu TrovalinEditor::buildViewMenu()
 
 void TrovalinEditor::showViewMenu()
 {
-    buildViewMenu().showMenuAsync (ostrel::menuFor (&viewButton),
-                                   [safe = juce::Component::SafePointer<TrovalinEditor> (this)] (int id)
-                                   {
-                                       if (safe != nullptr)
-                                           safe->handleViewMenu (id);
-                                   });
+    auto menu = buildViewMenu();
+    // A menu window is made before it has a parent to inherit a look from; its submenus take it
+    // from their parent window.
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (ostrel::menuFor (&viewButton),
+                        [safe = juce::Component::SafePointer<TrovalinEditor> (this)] (int id)
+                        {
+                            if (safe != nullptr)
+                                safe->handleViewMenu (id);
+                        });
 }
 
 void TrovalinEditor::handleViewMenu (int id)
