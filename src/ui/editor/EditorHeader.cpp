@@ -128,7 +128,10 @@ void TrovalinEditor::setUpHeader()
     content.badge = trova::header::parseBadge (BinaryData::ostrelbadge_svg, (size_t) BinaryData::ostrelbadge_svgSize);
 
     // Text-less: the link draws nothing, so the header looks the same with it over badge and title.
-    helpLink.setURL (juce::URL (trova::header::helpUrl));
+    // The page opens from the click itself: the framework's setURL copies the address by an
+    // assignment that hands a null pointer to memcpy (undefined, if harmless at size 0), which the
+    // sanitizer builds stop on.
+    helpLink.onClick = [] { juce::URL (trova::header::helpUrl).launchInDefaultBrowser(); };
     helpLink.setTooltip (trova::header::linkTooltip());
     content.addAndMakeVisible (helpLink);
 }

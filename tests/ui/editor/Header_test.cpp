@@ -94,7 +94,9 @@ TEST_F (EditorTest, TheHelpLinkOverBadgeAndTitle)
     EXPECT_EQ (link.getParentComponent(), &editor->content);
     EXPECT_TRUE (link.isVisible());
     EXPECT_EQ (link.getButtonText(), juce::String());
-    EXPECT_EQ (link.getURL().toString (false), "https://ostrelwerk.invalid/trovalin/hilfe");
+    EXPECT_TRUE (link.onClick != nullptr); // opens the help page (no test clicks it)
+    EXPECT_TRUE (juce::URL (header::helpUrl).isWellFormed());
+    EXPECT_EQ (juce::String (header::helpUrl), "https://ostrelwerk.invalid/trovalin/hilfe");
     EXPECT_EQ (link.getTooltip(), juce::String::fromUTF8 ("ostrelwerk.invalid  ·  Trovalin v") + JucePlugin_VersionString);
     EXPECT_EQ (link.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_NE (editor->content.badge, nullptr);

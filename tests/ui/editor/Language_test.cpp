@@ -47,6 +47,10 @@ struct Language : EditorTest
             k->kit.cells[0].mods[0].target = (int) P::attack;
         }
         e.modPanel.setVisible (true);
+        e.tabButtons[2].setButtonText (trova::tr ("Modulation"));
+        e.tabButtons[3].setButtonText (trova::tr ("Synth"));
+        e.content.addAndMakeVisible (e.tabButtons[2]); // as the tab row has them
+        e.content.addAndMakeVisible (e.tabButtons[3]);
         e.refresh();
     }
 
@@ -76,6 +80,8 @@ TEST_F (Language, EverySwitchRelabelsTheControlsAndWhatRefreshComposes)
         trova::setLanguageSetting (lang); // the editor hears it at once
         const auto name = trova::languageName (lang);
 
+        EXPECT_EQ (editor->tabButtons[2].getButtonText(), trova::tr ("Modulation")) << name;
+        EXPECT_EQ (editor->tabButtons[3].getButtonText(), trova::tr ("Synth")) << name;
         EXPECT_EQ (knob->label.getText(), trova::tr ("Pegel")) << name;
         EXPECT_EQ (knob->slider.getTooltip(), trova::tr (knobTip) + "\n" + trova::tr ("Rechtsklick: MIDI lernen")) << name;
         EXPECT_EQ (hostKnob->label.getText(), trova::tr ("Pegel")) << name;
