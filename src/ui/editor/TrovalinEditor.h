@@ -10,6 +10,7 @@
 #include "ui/editor/EditorKeyboard.h"
 #include "ui/editor/EditorNotices.h"
 #include "ui/editor/GrMeter.h"
+#include "ui/editor/MidiSelectButton.h"
 #include "ui/editor/SidebarHandle.h"
 #include "ui/look/OstrelLookAndFeel.h"
 #include "ui/matrix/CellMatrix.h"
@@ -137,8 +138,37 @@ public:
     void storeUiState();
 
     // ---- language and letter spacing (EditorLanguage.cpp) ----
+    /** After the walk has re-translated the tree: captions, tooltips and value texts of the card
+        controls, the modulation target lists, the panels and a refresh, in the new language. */
     void applyLanguage();
+    /** Gives every label's font the letter spacing in effect. */
     void applySpacing();
+
+    // ---- view menu and cell selection by MIDI note (EditorViewMenu.cpp) ----
+    /** Ids of the view menu's items. */
+    enum ViewMenuId : int
+    {
+        languageAuto = 100,            // follow the system; 101 + language: that language
+        scaleFirst = 200,              // + index into viewScales
+        rowsFirst = 300,               // + rows, 1..8
+        columnsFirst = 400,            // + columns, 1..16
+        keyboardItem = 501,
+        midiSelectItem = 502,
+        fullColourItem = 503,
+        overlayItem = 504,
+        sampleNamesItem = 505,
+        spacingFirst = 600             // + letter-spacing step, 0..2
+    };
+    static constexpr std::array<int, 7> viewScales { 75, 90, 100, 115, 125, 150, 175 };
+    /** The view menu as it opens now, every tick read afresh. */
+    juce::PopupMenu buildViewMenu();
+    /** Does what the item `id` of the view menu says (0, nothing chosen: nothing). */
+    void handleViewMenu (int id);
+    /** Opens the view menu at the view button; the choice is handled when the menu closes. */
+    void showViewMenu();
+    /** Cell selection by incoming MIDI notes on or off: stored (which also switches the audio
+        thread's note forwarding), shown on the button and told in the status line. */
+    void setMidiSelect (bool on);
 
     // ---- members, in construction order (destroyed in reverse) ----
     double shownIrSeconds = -1.0; // impulse length last given to the irLen knob's text
@@ -230,6 +260,7 @@ private:
     void setUpCards();       // EditorPanels.cpp: knobs, choices, host controls, tabs, cards, bypasses
     void restoreUiState();   // EditorUiState.cpp: the stored layout, the window's size
     void wireViews();        // EditorWiring.cpp: the views' callbacks
+    void setUpViewAndMeters(); // EditorViewMenu.cpp: view and MIDI buttons' actions, limiter tip
 
     // Refresh steps owned by other areas.
     void refreshCards (const trova::Cell& focus); // EditorPanels.cpp: knob values, MIDI states,
