@@ -86,7 +86,7 @@ void BM_EditorPanelRepaint (benchmark::State& state)
         benchmark::DoNotOptimize (image);
     }
 }
-BENCHMARK (BM_EditorPanelRepaint)->ArgName ("panel")->Arg (0)->Arg (5)->Arg (10)->Arg (12)->Arg (13)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorPanelRepaint)->ArgName ("panel")->Arg (0)->Arg (2)->Arg (5)->Arg (10)->Arg (12)->Arg (13)->Unit (benchmark::kMillisecond);
 
 void BM_EditorRefresh (benchmark::State& state)
 {
