@@ -517,9 +517,10 @@ void TrovalinEditor::showPanel (int id)
     if (getWidth() > 0 && getHeight() > 0)
         resized();
 
-    // 9. What the content paints; the hint only finds room on the "Master" page.
+    // 9. What the content paints (it translates the hint as it paints, like the card titles);
+    // the hint only finds room on the "Master" page.
     content.panel = panel;
-    content.hint = master && id < 14 ? trova::tr (kMasterHint) : juce::String();
+    content.hint = master && id < 14 ? juce::String::fromUTF8 (kMasterHint) : juce::String();
     content.repaint();
 
     // 10.
@@ -670,8 +671,9 @@ void EditorContent::paintCards (juce::Graphics& g)
 
     if (hint.isNotEmpty() && hintArea.getWidth() > 0 && hintArea.getHeight() > 0)
     {
+        const auto text = trova::tr (hint);
         g.setColour (ostrel::cardText);
-        g.setFont (ostrel::font (12.0f, juce::Font::plain, hint));
-        g.drawFittedText (hint, hintArea, juce::Justification::topLeft, 3, 1.0f);
+        g.setFont (ostrel::font (12.0f, juce::Font::plain, text));
+        g.drawFittedText (text, hintArea, juce::Justification::topLeft, 3, 1.0f);
     }
 }

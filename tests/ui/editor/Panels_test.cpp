@@ -542,6 +542,19 @@ TEST_F (Panels, CardsAndTheHintPaintOnTheirPanel)
     EXPECT_GT (bar.getBlue(), 200);
     // The rule under the tab row.
     EXPECT_EQ (image.getPixelAt (500, 456), ostrel::cardLine2);
+
+    // The hint's lines, on the "Master" page.
+    const auto hintPixels = [] (const juce::Image& im)
+    {
+        int lit = 0;
+        for (int y = 650; y < 710; ++y)
+            for (int x = 18; x < 942; ++x)
+                lit += im.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return lit;
+    };
+    editor->content.hint.clear();
+    const auto without = editor->content.createComponentSnapshot (editor->content.getLocalBounds(), true, 1.0f);
+    EXPECT_GT (hintPixels (image), hintPixels (without) + 500);
 }
 
 } // namespace
