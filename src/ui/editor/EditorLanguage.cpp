@@ -10,6 +10,7 @@ void TrovalinEditor::applyLanguage()
 {
     trova::retranslate (*this);
     ostrel::refreshFonts (*this);
+    browser.applyLanguage();
     refresh();
     repaint();
 }

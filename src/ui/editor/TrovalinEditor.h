@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TrovalinProcessor.h"
+#include "ui/browser/SampleBrowser.h"
 #include "ui/controls/IrSlot.h"
 #include "ui/controls/ParamChoice.h"
 #include "ui/controls/ParamKnob.h"
@@ -9,13 +10,13 @@
 #include "ui/editor/EditorKeyboard.h"
 #include "ui/editor/EditorNotices.h"
 #include "ui/editor/GrMeter.h"
-#include "ui/editor/Placeholders.h"
 #include "ui/editor/SidebarHandle.h"
 #include "ui/look/OstrelLookAndFeel.h"
 #include "ui/matrix/CellMatrix.h"
 #include "ui/panels/MasterModPanel.h"
 #include "ui/panels/ModPanel.h"
 #include "ui/panels/SynthPanel.h"
+#include "ui/slicer/SlicerPanel.h"
 #include "ui/wave/WaveEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -180,12 +181,12 @@ public:
     bool relative = false;         // relative editing of several cells
     bool restoring = false;        // true while the constructor restores the stored layout
 
-    // Views. A placeholder becomes the real view by changing its type here.
+    // Views.
     WaveEditor wave;
 
-    placeholder::SampleBrowser browser;
+    SampleBrowser browser;
 
-    placeholder::SlicerPanel slicer;
+    SlicerPanel slicer;
 
     ModPanel modPanel;
 
