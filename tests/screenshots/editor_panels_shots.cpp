@@ -122,6 +122,18 @@ const Register hallBypassed ("editor.master-hall-bypassed", 960, 720, [] (Contex
     return onPanel (12, [] (TrovalinProcessor& p) { setHost (p, MP::irOn, 0.0f); });
 });
 
+// A restored layout with the docked browser and the keyboard, on "Effekte".
+const Register docked ("editor.layout-browser-keyboard", 960 + 340, 770, [] (Context&)
+{
+    return onPanel (5, [] (TrovalinProcessor& p)
+    {
+        auto ui = p.getUiState();
+        ui.browserOpen = true;
+        ui.keyboard = true;
+        p.setUiState (ui);
+    });
+});
+
 // Knobs with controllers: cutoff on CC 74, the master volume on CC 7, volume being learned.
 const Register midi ("editor.panel-cell-midi", 960, 720, [] (Context&)
 {
