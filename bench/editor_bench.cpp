@@ -2,7 +2,7 @@
 //
 // Panel repaint: the whole window at 200 % (1920 x 1440) drawn into an image with the lower panel
 // showing "Zelle" (0), "Effekte" (5) or the master pages "Delays" (10), "Hall & IR" (12) and
-// "Master" (13). Bar: at most 20 ms a picture.
+// "Master" (13); the slicer's tab (2) as the reference without cards. Bar: at most 20 ms a picture.
 // Refresh: TrovalinEditor::refresh, which runs after every edit, also while a knob is dragged:
 // every knob's value and MIDI state, the choices, toggles, bypass buttons and dimming, the cell
 // column, the kit line and the banner. Bar: at most 2 ms.
