@@ -131,8 +131,19 @@ public:
                         std::function<void()> action);
 
     // ---- panels, tabs and cards (EditorPanels.cpp) ----
+    /** The panel ids of the six tab buttons, left to right, and of the four master sub-tabs. */
+    static constexpr std::array<int, 6> kTabOrder { 0, 5, 3, 4, 2, 7 };
+    static constexpr std::array<int, 4> masterTabPanels { 10, 12, 13, 14 };
+    /** Switches the lower panel; retired ids are remapped, 1 opens the browser instead. */
     void showPanel (int id);
+    /** Dims the controls of every card whose bypass is off (a master bypass dims its row). */
     void updateBypassDim();
+    /** A knob or choice bound to cell parameter `p`, writing the selection; added to the
+        content, `knobs`/`choices` and `knobFor`/`choiceFor`. */
+    ParamKnob& addKnob (trova::P p, const juce::String& tooltip);
+    ParamChoice& addChoice (trova::P p, const juce::String& tooltip);
+    /** A knob's right-click menu (MIDI learn); empty until that menu is built. */
+    void showKnobMenu (ParamKnob& knob);
 
     // ---- the stored layout (EditorUiState.cpp) ----
     void storeUiState();

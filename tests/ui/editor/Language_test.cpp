@@ -16,7 +16,9 @@ using trova::test::EditorTest;
 const char* const knobTip = "Anstieg der Mod-Hüllkurve";
 const char* const choiceTip = "Haltezeit oben";
 
-// Card controls as the cards fill them: a cell knob and choice, a host knob and choice.
+// Controls bound as the cards bind theirs: a cell knob and choice, a host knob and choice. The host
+// ones sit under the keys of parameters the cards leave to the master modulation panel, so the
+// cards' own controls stay as they are.
 struct Language : EditorTest
 {
     ParamKnob* knob = nullptr;
@@ -30,12 +32,11 @@ struct Language : EditorTest
         auto& e = *editor;
         knob = e.knobs.emplace_back (std::make_unique<ParamKnob>()).get();
         knob->bindCell (P::velVolume, trova::tr (knobTip));
-        hostKnob = e.hostKnobs.emplace (MP::volume, std::make_unique<ParamKnob>()).first->second.get();
+        hostKnob = e.hostKnobs.emplace (MP::mLfo1Rate, std::make_unique<ParamKnob>()).first->second.get();
         hostKnob->bindHost (processor.parameters, trova::masterKey (MP::volume), "Pegel", trova::tr (knobTip));
         choice = e.choices.emplace_back (std::make_unique<ParamChoice>()).get();
         choice->bind (P::filterType, trova::tr (choiceTip));
-        choice->box.setSelectedId (2, juce::dontSendNotification); // "Tiefpass 12"
-        hostChoice = e.hostChoices.emplace (MP::hallType, std::make_unique<ParamChoice>()).first->second.get();
+        hostChoice = e.hostChoices.emplace (MP::mLfo1Shape, std::make_unique<ParamChoice>()).first->second.get();
         hostChoice->bindHost (processor.parameters, trova::masterKey (MP::hallType), trova::masterSpec (MP::hallType),
                               trova::tr (choiceTip));
         for (auto* c : std::initializer_list<juce::Component*> { knob, hostKnob, choice, hostChoice })
@@ -45,6 +46,7 @@ struct Language : EditorTest
             auto k = processor.lockKit();
             k->kit.cells[0].mods[0].source = 1;
             k->kit.cells[0].mods[0].target = (int) P::attack;
+            k->kit.cells[0][P::filterType] = 1.0f; // "Tiefpass 12": refresh shows the focus cell's value
         }
         e.modPanel.setVisible (true);
         e.tabButtons[2].setButtonText (trova::tr ("Modulation"));
