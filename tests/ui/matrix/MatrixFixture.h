@@ -1,6 +1,7 @@
 #pragma once
 
-// What the grid's tests reach beyond its interface: the flash timer's tick and levels.
+// What the grid's tests reach beyond its interface: the flash timer's tick and levels, the drop
+// outline, the rename field, and the menu a right-click would show.
 #include "ui/matrix/CellMatrix.h"
 
 namespace trova::test
@@ -12,5 +13,10 @@ struct MatrixAccess
     static void setFlash (CellMatrix& m, int i, float level) { m.flash[(size_t) i] = level; }
     /** Stops the grid's own 30 Hz timer, so that only the test's ticks count. */
     static void stop (CellMatrix& m) { m.stopTimer(); }
+
+    static int dropTarget (const CellMatrix& m) { return m.dropTarget; }
+    static CellMatrix::RenameEditor* renameField (CellMatrix& m) { return m.renameEditor.get(); }
+    /** Menus the grid would show go to `f` (with the cell they are for) instead of the screen. */
+    static void catchMenus (CellMatrix& m, std::function<void (juce::PopupMenu&, int)> f) { m.menuShown = std::move (f); }
 };
 } // namespace trova::test
