@@ -148,7 +148,7 @@ juce::String decode (const juce::MemoryBlock& bytes, bool latin1)
 }
 } // namespace
 
-SelectionText readSelection (const char* selectionName, int stepTimeoutMs)
+SelectionText readSelection (const char* selectionName, int stepTimeoutMs, unsigned long ownWindow)
 {
     Connection c;
     if (c.display == nullptr || c.window == 0)
@@ -165,7 +165,7 @@ SelectionText readSelection (const char* selectionName, int stepTimeoutMs)
     const ::Window owner = XGetSelectionOwner (d, selection);
     if (owner == None)
         return { ReadStatus::noOwner, {} };
-    if (owner == juce::juce_messageWindowHandle)
+    if (owner == (ownWindow != 0 ? (::Window) ownWindow : juce::juce_messageWindowHandle))
         return { ReadStatus::ownOwner, {} };
 
     const Atom property = XInternAtom (d, "TROVALIN_SELECTION", False);
@@ -259,7 +259,7 @@ juce::String clipboardText()
 
 namespace x11
 {
-SelectionText readSelection (const char*, int)
+SelectionText readSelection (const char*, int, unsigned long)
 {
     return { ReadStatus::noDisplay, {} };
 }

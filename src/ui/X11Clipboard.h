@@ -39,10 +39,10 @@ constexpr size_t maxTextBytes = 64u * 1024u * 1024u;
 /** Asks the owner of the X selection `selection` ("CLIPBOARD", "PRIMARY") for its text, over a
     display connection of its own, and reads all of it: the whole property however long, or an
     incremental (INCR) transfer piece by piece. Asks for UTF8_STRING first, then STRING (Latin-1).
-    Each step waits at most `stepTimeoutMs` for the owner. When the owner is this program's own
-    message window it does not ask (that window answers on the thread that would be waiting) and
-    reports `ownOwner`. */
-SelectionText readSelection (const char* selection, int stepTimeoutMs = 500);
+    Each step waits at most `stepTimeoutMs` for the owner. When the owner is `ownWindow` (0: the
+    framework's message window, this program's own) it does not ask (that window answers on the
+    thread that would be waiting) and reports `ownOwner`. */
+SelectionText readSelection (const char* selection, int stepTimeoutMs = 500, unsigned long ownWindow = 0);
 } // namespace x11
 
 } // namespace trova

@@ -9,9 +9,11 @@ set -u
 
 peer="${1:?usage: clipboard_xvfb.sh <trovalin_clipboard_peer>}"
 [[ -x "$peer" ]] || { echo "FAIL: $peer is not an executable" >&2; exit 1; }
-if [[ -z "${DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "FAIL: no DISPLAY and no xvfb-run" >&2; exit 1; }
-    exec xvfb-run -a "$0" "$@"
+# A display of its own, also inside a test run that has one: other tests' processes on a shared
+# display may take the clipboard at any moment.
+if [[ -z "${TROVALIN_OWN_DISPLAY:-}" ]]; then
+    command -v xvfb-run > /dev/null || { echo "FAIL: xvfb-run is not installed" >&2; exit 1; }
+    TROVALIN_OWN_DISPLAY=1 exec xvfb-run -a "$0" "$@"
 fi
 
 work="$(mktemp -d /tmp/trovalin-clipboard-XXXXXX)"

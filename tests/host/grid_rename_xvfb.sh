@@ -10,9 +10,11 @@ set -u
 app="${1:?usage: grid_rename_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 print_state="${2:?usage: grid_rename_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
-if [[ -z "${DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "FAIL: no DISPLAY and no xvfb-run" >&2; exit 1; }
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+# A display of its own, also inside a test run that has one: the keys and clicks sent must reach
+# this app alone, not a window another test opens on a shared display.
+if [[ -z "${TROVALIN_OWN_DISPLAY:-}" ]]; then
+    command -v xvfb-run > /dev/null || { echo "FAIL: xvfb-run is not installed" >&2; exit 1; }
+    TROVALIN_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 command -v xdotool > /dev/null || { echo "FAIL: xdotool is not installed" >&2; exit 1; }
 

@@ -123,7 +123,13 @@ int copySide()
     copy->action();
     pump (200);
 
-    const auto text = juce::SystemClipboard::getTextFromClipboard();
+    // This program owns the clipboard now: the reader leaves it to the framework's own copy.
+    const auto text = trova::clipboardText();
+    if (text != juce::SystemClipboard::getTextFromClipboard() || text.isEmpty())
+    {
+        std::cerr << "the copying side reads another text than it copied\n";
+        return 1;
+    }
     std::cout << "copied " << text.getNumBytesAsUTF8() << " bytes: " << notice << std::endl;
     pump (60000);
     return 0;

@@ -1,7 +1,8 @@
 // The X11 clipboard reader against a selection owner of the test's own, on a thread and display
 // connection of its own: a text far beyond what the framework reads, handed over in one property
 // or incrementally (INCR), Latin-1 text only as STRING, a refusal, an owner that never answers, and
-// no owner at all. Needs an X display (the tests run under Xvfb).
+// no owner at all; and a selection this program owns itself, which it leaves to the framework.
+// Needs an X display (the tests run under Xvfb).
 #include "ui/X11Clipboard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +14,8 @@
 #include <poll.h>
 
 #include <atomic>
+#include <string>
+#include <unistd.h>
 #include <thread>
 
 namespace
@@ -60,6 +63,7 @@ public:
     }
 
     bool ok() const { return display != nullptr; }
+    unsigned long windowId() const { return (unsigned long) window; }
     int requests() const { return answered.load(); }
 
 private:
@@ -172,12 +176,19 @@ std::string bigText()
     return s;
 }
 
+// A selection of this process alone: the tests of other processes share the display.
+const char* privateSelection()
+{
+    static const std::string name = "TROVALIN_TEST_" + std::to_string ((long) getpid());
+    return name.c_str();
+}
+
 struct Reader : ::testing::Test
 {
     void SetUp() override
     {
-        // The framework's own X connection first, as in the program (it turns on Xlib's threads).
-        juce::SystemClipboard::getTextFromClipboard();
+        // The framework's own X connection first, as in the program.
+        juce::Desktop::getInstance().getDisplays();
     }
 };
 
@@ -187,9 +198,9 @@ TEST_F (Reader, ReadsAWholeLargePropertyAndAnIncrementalTransfer)
     ASSERT_GT (text.size(), 1000000u); // beyond what the framework reads or serves
     for (const auto mode : { Serve::whole, Serve::incr })
     {
-        FakeOwner owner ("TROVALIN_TEST_SELECTION", text, mode);
+        FakeOwner owner (privateSelection(), text, mode);
         ASSERT_TRUE (owner.ok());
-        const auto r = trova::x11::readSelection ("TROVALIN_TEST_SELECTION");
+        const auto r = trova::x11::readSelection (privateSelection());
         ASSERT_EQ (r.status, ReadStatus::text) << (int) mode;
         EXPECT_EQ ((size_t) r.text.getNumBytesAsUTF8(), text.size()) << (int) mode;
         EXPECT_TRUE (r.text == juce::String::fromUTF8 (text.data(), (int) text.size())) << (int) mode;
@@ -199,42 +210,36 @@ TEST_F (Reader, ReadsAWholeLargePropertyAndAnIncrementalTransfer)
 TEST_F (Reader, EmptyTextsLatin1RefusalsSilenceAndNoOwner)
 {
     {
-        FakeOwner owner ("TROVALIN_TEST_SELECTION", {}, Serve::incr);
-        const auto r = trova::x11::readSelection ("TROVALIN_TEST_SELECTION");
+        FakeOwner owner (privateSelection(), {}, Serve::incr);
+        const auto r = trova::x11::readSelection (privateSelection());
         EXPECT_EQ (r.status, ReadStatus::text);
         EXPECT_EQ (r.text, "");
     }
     {
-        FakeOwner owner ("TROVALIN_TEST_SELECTION", "Gr\xfc\xdf" "e", Serve::latin1Only);
-        const auto r = trova::x11::readSelection ("TROVALIN_TEST_SELECTION");
+        FakeOwner owner (privateSelection(), "Gr\xfc\xdf" "e", Serve::latin1Only);
+        const auto r = trova::x11::readSelection (privateSelection());
         EXPECT_EQ (r.status, ReadStatus::text);
         EXPECT_EQ (r.text, juce::String::fromUTF8 ("Grüße"));
         EXPECT_EQ (owner.requests(), 2); // UTF8_STRING first
     }
     {
-        FakeOwner owner ("TROVALIN_TEST_SELECTION", "x", Serve::refuse);
-        EXPECT_EQ (trova::x11::readSelection ("TROVALIN_TEST_SELECTION").status, ReadStatus::refused);
+        FakeOwner owner (privateSelection(), "x", Serve::refuse);
+        EXPECT_EQ (trova::x11::readSelection (privateSelection()).status, ReadStatus::refused);
     }
     {
-        FakeOwner owner ("TROVALIN_TEST_SELECTION", "x", Serve::silent);
+        FakeOwner owner (privateSelection(), "x", Serve::silent);
         const auto start = juce::Time::getMillisecondCounter();
-        EXPECT_EQ (trova::x11::readSelection ("TROVALIN_TEST_SELECTION", 200).status, ReadStatus::timedOut);
+        EXPECT_EQ (trova::x11::readSelection (privateSelection(), 200).status, ReadStatus::timedOut);
         EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
     }
-    EXPECT_EQ (trova::x11::readSelection ("TROVALIN_TEST_NOBODY").status, ReadStatus::noOwner);
+    EXPECT_EQ (trova::x11::readSelection ((std::string (privateSelection()) + "_NOBODY").c_str()).status, ReadStatus::noOwner);
 }
 
-TEST_F (Reader, TextThisProgramCopiedComesFromTheFramework)
+TEST_F (Reader, ASelectionThisProgramOwnsIsLeftToTheFramework)
 {
-    const auto text = juce::String::fromUTF8 ("eigener Text ü");
-    juce::SystemClipboard::copyTextToClipboard (text);
-    EXPECT_EQ (trova::x11::readSelection ("CLIPBOARD").status, ReadStatus::ownOwner);
-    EXPECT_EQ (trova::clipboardText(), text);
-
-    // Another program's text on CLIPBOARD is read by our reader, whole.
-    const auto big = bigText();
-    FakeOwner owner ("CLIPBOARD", big, Serve::whole);
-    EXPECT_EQ ((size_t) trova::clipboardText().getNumBytesAsUTF8(), big.size());
+    FakeOwner owner (privateSelection(), "x", Serve::whole);
+    EXPECT_EQ (trova::x11::readSelection (privateSelection(), 500, owner.windowId()).status, ReadStatus::ownOwner);
+    EXPECT_EQ (owner.requests(), 0); // not asked: it would answer on the thread that waits
 }
 
 } // namespace

@@ -91,12 +91,15 @@ public:
     juce::String getTooltip() override;
 
     /** The single-line field that renames a cell in place: Tab (without modifiers) calls `onTab`
-        and goes no further; every other key is the text editor's. */
+        and goes no further; every other key is the text editor's. While it is empty it shows
+        `hint`, also while it has the focus (which is while it is used), fitted into the field. */
     class RenameEditor : public juce::TextEditor
     {
     public:
         std::function<void()> onTab;
+        juce::String hint;
         bool keyPressed (const juce::KeyPress&) override;
+        void paintOverChildren (juce::Graphics&) override;
     };
 
     // ---- gestures (CellMatrixGestures.cpp) ----
@@ -211,8 +214,11 @@ private:
     std::unique_ptr<RenameEditor> renameEditor; // made on first use, then hidden and shown
     int renameCell = -1;                         // the cell being renamed; -1 while none
 
-    // Where a built menu goes instead of the screen (tests read it there).
+    // Where a built menu goes instead of the screen, and a clipboard in place of the system's:
+    // tests, which share one display with other processes, use their own.
     std::function<void (juce::PopupMenu&, int cell)> menuShown;
+    std::function<juce::String()> readClipboard;
+    std::function<void (const juce::String&)> writeClipboard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CellMatrix)
 };

@@ -30,6 +30,9 @@ enum MenuId
     clearItem
 };
 
+// The rename field's least height: one line of its font.
+constexpr float minRenameHeight = 20.0f;
+
 // Another program asks JUCE for our clipboard text in one piece, and JUCE refuses to hand over a
 // text of this size or more; this instance still pastes it.
 constexpr int maxTextOtherInstancesRead = 1000000;
@@ -47,13 +50,24 @@ std::vector<int> sortedValid (std::vector<int> cells)
     return cells;
 }
 
-std::unique_ptr<juce::Drawable> swatch (juce::Colour colour)
+// The colour's swatch. An item with a picture shows no tick, so the cell's own colour carries
+// its tick inside the swatch.
+std::unique_ptr<juce::Drawable> swatch (juce::Colour colour, bool ticked)
 {
     juce::Image image (juce::Image::ARGB, 14, 14, true);
     {
         juce::Graphics g (image);
         g.setColour (colour);
         g.fillRoundedRectangle (1.0f, 1.0f, 12.0f, 12.0f, 3.0f);
+        if (ticked)
+        {
+            juce::Path tick;
+            tick.startNewSubPath (3.8f, 7.2f);
+            tick.lineTo (6.0f, 9.6f);
+            tick.lineTo (10.4f, 4.4f);
+            g.setColour (ostrel::navyDeep);
+            g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
     }
     auto drawable = std::make_unique<juce::DrawableImage>();
     drawable->setImage (image);
@@ -82,7 +96,7 @@ juce::PopupMenu CellMatrix::buildMenu (int cell)
     const int count = (int) sel.size();
     const bool many = count >= 2;
     // Read once, now: what the item pastes is what it was judged by.
-    const auto clipboard = trova::clipboardText();
+    const auto clipboard = readClipboard ? readClipboard() : trova::clipboardText();
 
     // Every action runs later, when the grid may be gone.
     auto act = [self] (std::function<void (CellMatrix&)> f)
@@ -128,7 +142,7 @@ juce::PopupMenu CellMatrix::buildMenu (int cell)
     {
         auto entry = item (id, trova::tr (juce::String::fromUTF8 (trova::cellColourName (id))),
                            act ([sel, id] (CellMatrix& g) { g.processor.setCellColour (sel, id); }), true, c.colour == id);
-        entry.image = swatch (juce::Colour (trova::cellColour (id)));
+        entry.image = swatch (juce::Colour (trova::cellColour (id)), c.colour == id);
         colours.addItem (std::move (entry));
     }
     menu.addSubMenu (trova::tr ("Farbe"), colours);
@@ -165,6 +179,9 @@ void CellMatrix::showMenu (int cell)
         menuShown (menu, cell);
         return;
     }
+    // A menu takes the look of its target only when told: otherwise it is drawn in the
+    // framework's default look.
+    menu.setLookAndFeel (&getLookAndFeel());
     const auto area = localAreaToGlobal (cellBox (cell).toNearestInt());
     menu.showMenuAsync (ostrel::menuFor (this).withTargetScreenArea (area));
 }
@@ -181,7 +198,10 @@ void CellMatrix::copyCells (std::vector<int> cellsToCopy)
             part.cells[(size_t) c] = k->kit.cells[(size_t) c];
     }
     const auto text = trova::cellClipboardText (part, chosen);
-    juce::SystemClipboard::copyTextToClipboard (text);
+    if (writeClipboard)
+        writeClipboard (text);
+    else
+        juce::SystemClipboard::copyTextToClipboard (text);
 
     if (! onNotice)
         return;
@@ -262,6 +282,20 @@ bool CellMatrix::RenameEditor::keyPressed (const juce::KeyPress& key)
     return juce::TextEditor::keyPressed (key);
 }
 
+void CellMatrix::RenameEditor::paintOverChildren (juce::Graphics& g)
+{
+    // The framework shows its empty-text hint only without the focus, in the field's own font;
+    // this one shows while the name is being typed, squeezed to fit a small cell.
+    if (hint.isNotEmpty() && getTotalNumChars() == 0)
+    {
+        g.setColour (ostrel::cardText);
+        g.setFont (ostrel::font (12.0f, juce::Font::plain, hint));
+        g.drawFittedText (hint, getLocalBounds().withTrimmedLeft (getLeftIndent() + 1).withTrimmedRight (3),
+                          juce::Justification::centredLeft, 1, 0.7f);
+    }
+    getLookAndFeel().drawTextEditorOutline (g, getWidth(), getHeight(), *this);
+}
+
 void CellMatrix::rename (int cell)
 {
     if (cell < 0 || cell >= visibleCells())
@@ -299,7 +333,7 @@ void CellMatrix::rename (int cell)
         field.onTextChange = [this]
         {
             auto& f = *renameEditor;
-            const auto wanted = ostrel::font (13.5f, juce::Font::bold, f.getText() + f.getTextToShowWhenEmpty());
+            const auto wanted = ostrel::font (13.5f, juce::Font::bold, f.getText());
             if (wanted.getTypefaceName() != f.getFont().getTypefaceName())
                 ostrel::setFont (f, 13.5f, juce::Font::bold);
         };
@@ -309,7 +343,7 @@ void CellMatrix::rename (int cell)
     auto& field = *renameEditor;
     renameCell = cell;
     // Set each time, so that it follows a change of language.
-    field.setTextToShowWhenEmpty (trova::tr ("leer = Samplename"), ostrel::cardText);
+    field.hint = trova::tr ("leer = Samplename");
     field.setText (cells[(size_t) cell].name, false);
     ostrel::setFont (field, 13.5f, juce::Font::bold);
     placeRenameField();
@@ -323,9 +357,12 @@ void CellMatrix::placeRenameField()
     if (renameEditor == nullptr || renameCell < 0)
         return;
     const auto b = cellBox (renameCell);
-    renameEditor->setBounds (juce::Rectangle<float> (b.getX() + 4.0f, b.getY() + 3.0f, juce::jmax (b.getWidth() - 8.0f, 0.0f),
-                                                     juce::jmin (juce::jmax (b.getHeight() - 6.0f, 0.0f), 24.0f))
-                                 .toNearestInt());
+    const float inCell = juce::jmin (juce::jmax (b.getHeight() - 6.0f, 0.0f), 24.0f);
+    // The small cells of a large grid leave too little height for a line of the field's font:
+    // there it keeps a line's height and sits on the cell's middle, reaching into the gaps.
+    const float h = juce::jmax (inCell, minRenameHeight);
+    const float y = inCell < minRenameHeight ? b.getCentreY() - h / 2.0f : b.getY() + 3.0f;
+    renameEditor->setBounds (juce::Rectangle<float> (b.getX() + 4.0f, y, juce::jmax (b.getWidth() - 8.0f, 0.0f), h).toNearestInt());
 }
 
 void CellMatrix::finishRename (int next)

@@ -4,7 +4,6 @@
 #include "../UiFixture.h"
 #include "processor/PasteCells.h"
 #include "processor/ProcessorFixture.h"
-#include "ui/X11Clipboard.h"
 #include "MatrixFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +43,13 @@ struct Menu : ::testing::Test
     TrovalinProcessor processor;
     std::unique_ptr<CellMatrix> grid;
     juce::StringArray notices;
+    std::shared_ptr<juce::String> clipboard = std::make_shared<juce::String>();
 
     void SetUp() override
     {
         grid = std::make_unique<CellMatrix> (processor);
         MatrixAccess::stop (*grid);
+        MatrixAccess::useClipboard (*grid, clipboard);
         grid->setSize (928, 196);
         grid->onNotice = [this] (const juce::String& t) { notices.add (t); };
     }
@@ -299,7 +300,7 @@ TEST_F (Rename, StoresTheTrimmedNameAndShowsTheFileNameForNone)
     const auto box = grid->cellBox (3);
     EXPECT_EQ (field().getBounds(), juce::Rectangle<float> (box.getX() + 4.0f, box.getY() + 3.0f, box.getWidth() - 8.0f, 24.0f)
                                         .toNearestInt());
-    EXPECT_EQ (field().getTextToShowWhenEmpty(), "leer = Samplename");
+    EXPECT_EQ (field().hint, "leer = Samplename");
 
     type ("  Kick ", juce::KeyPress::returnKey);
     EXPECT_FALSE (field().isVisible());
@@ -369,6 +370,7 @@ struct Clipboard : Menu
         Menu::SetUp();
         second = std::make_unique<CellMatrix> (other);
         MatrixAccess::stop (*second);
+        MatrixAccess::useClipboard (*second, clipboard);
         second->setSize (928, 196);
         second->onNotice = [this] (const juce::String& t) { notices.add (t); };
         other.setGrid (8, 16);
@@ -401,7 +403,7 @@ TEST_F (Clipboard, CopiedCellsPasteIntoAnotherProcessorWithOneKeyShift)
     choose (3, "3 Zellen kopieren");
     ASSERT_EQ (notices.size(), 1);
     EXPECT_EQ (notices[0], u8 ("In die Zwischenablage kopiert – in einer anderen Instanz: Rechtsklick > Einfügen"));
-    const auto text = trova::clipboardText();
+    const auto text = *clipboard;
     EXPECT_TRUE (trova::looksLikeCellClipboard (text));
     EXPECT_TRUE (text.contains ("slots=\"2,3,9\""));
 
@@ -448,7 +450,7 @@ TEST_F (Clipboard, OnlyTextThatLooksLikeCellsCanBePasted)
     };
     for (const auto& c : cases)
     {
-        juce::SystemClipboard::copyTextToClipboard (juce::String::fromUTF8 (c.text));
+        *clipboard = juce::String::fromUTF8 (c.text);
         const auto m = secondMenu (0);
         const auto* e = find (m, u8 ("Zellen einfügen (ab hier)"));
         ASSERT_NE (e, nullptr);
