@@ -102,7 +102,8 @@ public:
         void paintOverChildren (juce::Graphics&) override;
     };
 
-    // ---- gestures (CellMatrixGestures.cpp) ----
+    // ---- mouse, keys and painting (hover and painting in CellMatrix.cpp, the rest in
+    //      CellMatrixGestures.cpp) ----
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     /** Header clicks select rows and columns; on a cell, the first that applies: a badge toggles
