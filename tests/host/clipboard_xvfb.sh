@@ -11,10 +11,8 @@ peer="${1:?usage: clipboard_xvfb.sh <trovalin_clipboard_peer>}"
 [[ -x "$peer" ]] || { echo "FAIL: $peer is not an executable" >&2; exit 1; }
 # A display of its own, also inside a test run that has one: other tests' processes on a shared
 # display may take the clipboard at any moment.
-if [[ -z "${TROVALIN_OWN_DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "FAIL: xvfb-run is not installed" >&2; exit 1; }
-    TROVALIN_OWN_DISPLAY=1 exec xvfb-run -a "$0" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+on_own_display 1280x1024x24 "$@"
 
 work="$(mktemp -d /tmp/trovalin-clipboard-XXXXXX)"
 copy_pid=""
@@ -30,7 +28,6 @@ trap cleanup EXIT
 trap 'exit 1' TERM
 
 fail_logs=(copy.log paste.log)
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Homes of their own: neither side touches the user's settings.
 mkdir -p "$work/copy/.config" "$work/paste/.config"

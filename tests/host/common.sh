@@ -19,3 +19,14 @@ wait_for() {
     done
     return 1
 }
+
+# Runs the calling script again on an X server of its own (xvfb-run), unless it already runs on
+# one: its clicks, keys and clipboard then cannot meet another test's windows or processes on a
+# shared display. Call it first, with the screen size and the script's arguments:
+#     on_own_display 1600x1000x24 "$@"
+on_own_display() {
+    [[ -n "${TROVALIN_OWN_DISPLAY:-}" ]] && return 0
+    local screen="$1"; shift
+    command -v xvfb-run > /dev/null || { echo "FAIL: xvfb-run (xvfb) is not installed" >&2; exit 1; }
+    TROVALIN_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 $screen" "$0" "$@"
+}

@@ -12,10 +12,8 @@ print_state="${2:?usage: grid_rename_xvfb.sh <stand-alone executable> <trovalin_
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
 # A display of its own, also inside a test run that has one: the keys and clicks sent must reach
 # this app alone, not a window another test opens on a shared display.
-if [[ -z "${TROVALIN_OWN_DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "FAIL: xvfb-run is not installed" >&2; exit 1; }
-    TROVALIN_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+on_own_display 1600x1000x24 "$@"
 command -v xdotool > /dev/null || { echo "FAIL: xdotool is not installed" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/trovalin-rename-XXXXXX)"
@@ -32,7 +30,6 @@ trap cleanup EXIT
 trap 'exit 1' TERM
 
 fail_logs=(app.log state.xml)
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mkdir -p "$work/home/.config" "$work/home/Documents"
 export HOME="$work/home"

@@ -10,10 +10,9 @@ set -u
 app="${1:?usage: standalone_layout.sh <stand-alone executable> <trovalin_print_state>}"
 print_state="${2:?usage: standalone_layout.sh <stand-alone executable> <trovalin_print_state>}"
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
-if [[ -z "${DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "FAIL: no DISPLAY and no xvfb-run" >&2; exit 1; }
-    exec xvfb-run -a -s "-screen 0 3000x1700x24" "$0" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# A display of its own: the clicks go to screen positions, where another test's window could lie.
+on_own_display 3000x1700x24 "$@"
 for tool in xwininfo xdotool; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
@@ -32,7 +31,6 @@ trap cleanup EXIT
 trap 'exit 1' TERM
 
 fail_logs=(app.log state.xml)
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mkdir -p "$work/home/.config" "$work/home/Documents"
 export HOME="$work/home"
@@ -126,14 +124,7 @@ panel="$(ui_value panel)"
 focus="$(ui_value focus)"
 scale="$(ui_value scale)"
 [[ "$panel" == "5" ]] || fail "the saved layout holds panel '$panel', not 5 (Effekte)"
-# A build whose grid does not select cells by click yet leaves the focus on cell 1: the rest is
-# checked, and the test reports itself skipped rather than passed.
-grid_pending=""
-if [[ "$focus" == "0" && "$(ui_value selection)" == "0" ]]; then
-    grid_pending="the grid did not select cell 6 by a click"
-else
-    [[ "$focus" == "5" ]] || fail "the saved layout holds focus '$focus', not 5 (cell 6)"
-fi
+[[ "$focus" == "5" ]] || fail "the saved layout holds focus '$focus', not 5 (cell 6)"
 (( scale >= 120 && scale <= 130 )) || fail "the saved scale is '$scale', not about 125 after the drag"
 editor_h=$(( h1 - (h0 - 720) ))
 expected=$(( (editor_h * 100 * 2 + 720) / (720 * 2) ))
@@ -149,11 +140,6 @@ quit_app
 [[ "$(ui_value panel)" == "0" ]] || fail "after clicking Zelle on the restored window the panel is '$(ui_value panel)'"
 [[ "$(ui_value focus)" == "$focus" && "$(ui_value scale)" == "$scale" ]] \
     || fail "the second run changed focus or scale: focus $(ui_value focus), scale $(ui_value scale)"
-
-if [[ -n "$grid_pending" ]]; then
-    echo "SKIP: $grid_pending; panel 5 and scale $scale were saved and the window reopened at ${w2}x${h2}"
-    exit 77
-fi
 
 echo "PASS: panel 5, focus 5 and scale $scale saved; the window reopened at ${w2}x${h2}"
 exit 0

@@ -12,10 +12,8 @@ app="${1:?usage: view_menu_xvfb.sh <stand-alone executable> <trovalin_print_stat
 print_state="${2:?usage: view_menu_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
 # A display of its own: the clicks go to screen positions, where another test's window could lie.
-if [[ -z "${TROVALIN_OWN_DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "FAIL: xvfb-run (xvfb) is not installed" >&2; exit 1; }
-    TROVALIN_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 2400x1600x24" "$0" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+on_own_display 2400x1600x24 "$@"
 for tool in xwininfo xdotool; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
@@ -34,7 +32,6 @@ trap cleanup EXIT
 trap 'exit 1' TERM
 
 fail_logs=(app.log)
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # A home of its own, in German whatever the machine's locale says.
 mkdir -p "$work/home/.config" "$work/home/Documents"
