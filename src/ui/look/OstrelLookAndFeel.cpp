@@ -208,6 +208,47 @@ juce::Font OstrelLookAndFeel::getTextButtonFont (juce::TextButton& button, int b
     return ostrel::font (buttonHeight < 22 ? 11.5f : 13.0f, juce::Font::bold, button.getButtonText());
 }
 
+void OstrelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    constexpr juce::juce_wchar menuMark = 0x25be; // ▾
+    auto text = button.getButtonText();
+    if (text.getLastCharacter() != menuMark)
+    {
+        LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+    text = text.dropLastCharacters (1).trimEnd();
+
+    // The framework's indents and colours, then the text and the mark centred as one line.
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const float available = (float) (button.getWidth() - leftIndent - rightIndent);
+
+    const float markWidth = font.getHeight() * 0.5f, gap = text.isEmpty() ? 0.0f : font.getHeight() * 0.3f;
+    const float textWidth = juce::jlimit (0.0f, juce::jmax (0.0f, available - markWidth - gap),
+                                          font.getStringWidthFloat (text));
+    const float x = (float) leftIndent + juce::jmax (0.0f, (available - textWidth - gap - markWidth) / 2.0f);
+
+    if (textWidth > 0.0f)
+        g.drawFittedText (text, juce::Rectangle<float> (x, (float) yIndent, textWidth + 1.0f,
+                                                        (float) (button.getHeight() - 2 * yIndent)).toNearestInt(),
+                          juce::Justification::centredLeft, 1);
+
+    const float mx = x + textWidth + gap, cy = (float) button.getHeight() / 2.0f, mh = markWidth * 0.6f;
+    juce::Path mark;
+    mark.addTriangle (mx, cy - mh / 2.0f, mx + markWidth, cy - mh / 2.0f, mx + markWidth / 2.0f, cy + mh / 2.0f);
+    g.fillPath (mark);
+}
+
 void OstrelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
 {
     const int height = button.getHeight();

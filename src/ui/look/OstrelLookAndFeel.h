@@ -76,6 +76,9 @@ public:
     OstrelLookAndFeel();
 
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** As the framework draws it, except that a text ending in the menu mark "▾" gets the mark
+        drawn as a small triangle: the interface's faces have no such glyph. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
 
     juce::Font getAlertWindowTitleFont() override;
