@@ -43,7 +43,26 @@ void settleDialogBox (TrovalinEditor& editor, juce::FileChooserDialogBox& box)
         }
         else if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
         {
-            browser->setFilenameBoxLabel (trova::tr ("Datei:"));
+            // The label beside the name takes the width its own font measures: the interface's
+            // font, or a CJK word would be cut.
+            const auto label = trova::tr ("Datei:");
+            for (auto* child : browser->getChildren())
+                if (auto* l = dynamic_cast<juce::Label*> (child))
+                    l->setFont (ostrel::font (12.5f, juce::Font::plain, label));
+            browser->setFilenameBoxLabel (label);
+            // The browser hands these to its path box and name field at every change of look.
+            browser->setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, ostrel::navyMid);
+            browser->setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, juce::Colours::white);
+            browser->setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, ostrel::sky);
+            browser->setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, ostrel::navyDeep);
+            browser->setColour (juce::FileBrowserComponent::filenameBoxTextColourId, juce::Colours::white);
+            browser->sendLookAndFeelChange();
+        }
+        else if (auto* text = dynamic_cast<juce::TextEditor*> (&c))
+        {
+            text->setColour (juce::TextEditor::outlineColourId, ostrel::cardLine2);
+            text->setColour (juce::TextEditor::focusedOutlineColourId, ostrel::softBlue);
+            ostrel::setFont (*text, 13.0f, juce::Font::plain); // a kit's name may need the CJK face
         }
         else if (auto* list = dynamic_cast<juce::FileListComponent*> (&c))
         {

@@ -270,6 +270,19 @@ void OstrelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     g.drawFittedText (text, x, 0, width, height, juce::Justification::centredLeft, 2);
 }
 
+// ---- file dialog box ----
+
+juce::AttributedString OstrelLookAndFeel::createFileChooserHeaderText (const juce::String& title,
+                                                                      const juce::String& instructions)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.append (title, ostrel::font (17.0f, juce::Font::bold, title), juce::Colours::white);
+    if (instructions.isNotEmpty())
+        s.append ("\n\n" + instructions, ostrel::font (14.0f, juce::Font::plain, instructions), cardHi);
+    return s;
+}
+
 // ---- alert windows ----
 
 juce::Font OstrelLookAndFeel::getAlertWindowTitleFont() { return ostrel::font (18.0f, juce::Font::bold); }
@@ -430,6 +443,9 @@ juce::Font OstrelLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 void OstrelLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
+    // The box's own inset stands in for the label's border, which would take another 10 px from
+    // the text (a narrow box, such as one holding a note name, would show only "...").
+    label.setBorderSize (juce::BorderSize<int> (1, 1, 1, 1));
     label.setBounds (6, 1, box.getWidth() - 26, box.getHeight() - 2);
     label.setFont (getComboBoxFont (box)); // repaints only when the font really changed
 }
