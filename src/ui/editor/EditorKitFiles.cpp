@@ -14,6 +14,19 @@ namespace
 const char* const kitPattern = "*.trova";
 const char* const defaultKitName = "Neues Kit";
 
+template <class T>
+T* findChild (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child))
+            return t;
+        if (auto* t = findChild<T> (*child))
+            return t;
+    }
+    return nullptr;
+}
+
 // JUCE's own dialog box (where the system has none) opens inside the window: at the size of the
 // rest of the interface, and in a host or on a display without a window manager it cannot get
 // lost behind other windows. It gets the window's colours, and its own words in the language of
@@ -78,6 +91,12 @@ void settleDialogBox (TrovalinEditor& editor, juce::FileChooserDialogBox& box)
     walk (box);
     if (auto* content = box.getContentComponent())
         content->resized(); // the buttons fit their new words
+
+    // The name field takes the keys: a name or a whole path can be typed at once (when saving,
+    // the proposed name is selected and typing replaces it).
+    if (auto* browser = findChild<juce::FileBrowserComponent> (box))
+        if (auto* name = findChild<juce::TextEditor> (*browser))
+            name->grabKeyboardFocus();
 }
 } // namespace
 
