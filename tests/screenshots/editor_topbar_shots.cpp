@@ -1,7 +1,9 @@
 // The top of the editor (kit controls, grid, cell column, waveform, tab-row ends) for a sample
-// cell, a synth cell, key learning and a multi-selection; and the save dialog inside the window.
+// cell, a synth cell, key learning and a multi-selection; the save dialog inside the window and the
+// question before a save replaces a file.
 #include "screenshots/Screenshots.h"
 
+#include "i18n/I18n.h"
 #include "processor/TrovalinProcessor.h"
 #include "support/DemoKit.h"
 #include "ui/editor/TrovalinEditor.h"
@@ -82,6 +84,16 @@ const trova::shots::Register saveDialog ("editor.save-dialog", 960, 720, [] (Con
 {
     auto e = editorOn (c);
     e->saveKitFile();
+    return e;
+});
+
+// The question before a save replaces a kit file (as saving "Loop.wav" over a "Loop.trova" asks).
+const trova::shots::Register replace ("editor.replace-question", 960, 720, [] (Context& c)
+{
+    auto e = editorOn (c);
+    e->confirmInside (trova::tr ("Datei ersetzen"),
+                      trova::tr ("„%1“ gibt es schon. Soll die Datei ersetzt werden?", "Loop.trova"),
+                      trova::tr ("Ersetzen"), [] {});
     return e;
 });
 

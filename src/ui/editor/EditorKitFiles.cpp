@@ -144,9 +144,11 @@ void TrovalinEditor::loadKitFile()
 
 void TrovalinEditor::saveKitFile()
 {
+    // Without the dialog's own warning: the file written may not be the one chosen (it gets the
+    // kit extension), so saveKitChosen asks about the file it is going to replace, once, inside the
+    // window (the framework's box would warn in English, in a window of its own).
     openKitChooser (trova::tr ("Kit speichern"), saveProposal(),
-                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                        | juce::FileBrowserComponent::warnAboutOverwriting,
+                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                     [this] (const juce::File& f) { saveKitChosen (f); });
 }
 
@@ -186,8 +188,7 @@ void TrovalinEditor::saveKitChosen (const juce::File& chosen)
     const bool withSamples = withSamplesToggle.getToggleState();
     const auto file = chosen.withFileExtension (".trova");
 
-    // The dialog warned about the name it was given, not about this one.
-    if (file != chosen && file.existsAsFile())
+    if (file.existsAsFile())
     {
         confirmInside (trova::tr ("Datei ersetzen"),
                        trova::tr ("„%1“ gibt es schon. Soll die Datei ersetzt werden?", file.getFileName()),

@@ -151,8 +151,8 @@ public:
     /** The load dialog's answer: an existing file (not a folder) replaces the kit; no file (a
         cancelled dialog) or anything else does nothing. */
     void loadKitChosen (const juce::File& file);
-    /** The save dialog's answer: the file gets the extension ".trova"; when that names another
-        file that exists, it asks first. Then the kit is saved, with copies of its samples while
+    /** The save dialog's answer: the file gets the extension ".trova"; when that file exists, it
+        asks inside the window first. Then the kit is saved, with copies of its samples while
         "mit Samples" is on, and the status line tells how it went. No file does nothing. */
     void saveKitChosen (const juce::File& file);
     /** Where the save dialog starts: the current kit file, else "<kit name>.trova" in the

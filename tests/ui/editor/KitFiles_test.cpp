@@ -139,10 +139,17 @@ TEST_F (KitFiles, AnExistingKitUnderTheForcedNameIsReplacedOnlyWhenConfirmed)
     EXPECT_EQ (status(), "Gespeichert: Loop.trova");
     EXPECT_EQ (kitFile(), target.getFullPathName());
 
-    // The name the dialog asked about itself: no second question.
+    // Chosen under its own name: the same one question (the dialog asks none of its own).
+    editor->showStatus ({});
     editor->saveKitChosen (target);
-    EXPECT_EQ (editor->confirmWindow, nullptr);
+    ASSERT_NE (editor->confirmWindow, nullptr);
+    answer (juce::KeyPress::returnKey);
     EXPECT_EQ (status(), "Gespeichert: Loop.trova");
+
+    // A new file: no question.
+    editor->saveKitChosen (tmp.file ("Fresh.wav"));
+    EXPECT_EQ (editor->confirmWindow, nullptr);
+    EXPECT_EQ (status(), "Gespeichert: Fresh.trova");
 }
 
 TEST_F (KitFiles, AFailedSaveShowsWhyAndLeavesTheKit)
