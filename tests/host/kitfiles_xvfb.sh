@@ -12,8 +12,11 @@ set -u
 app="${1:?usage: kitfiles_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 print_state="${2:?usage: kitfiles_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
-if [[ -z "${DISPLAY:-}" ]]; then
-    command -v xvfb-run > /dev/null || { echo "FAIL: no DISPLAY and no xvfb-run" >&2; exit 1; }
+# A display of its own: the clicks and keys go to the app's window, and no other test's window on
+# a shared display takes them (the test run starts other apps at the same time).
+if [[ -z "${TROVALIN_KITFILES_DISPLAY:-}" ]]; then
+    command -v xvfb-run > /dev/null || { echo "FAIL: xvfb-run (xvfb) is not installed" >&2; exit 1; }
+    export TROVALIN_KITFILES_DISPLAY=1
     exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 for tool in xdotool xwininfo; do
@@ -47,10 +50,10 @@ export XDG_CONFIG_HOME="$work/home/.config"
 export JACK_NO_START_SERVER=1
 settings="$HOME/.config/Trovalin.settings"
 
-# The largest window named Trovalin (the wrapper's), as "<id> <width> <height>".
+# The app's largest window (the wrapper's), as "<id> <width> <height>".
 main_window() {
     local best="" best_area=0 id w h
-    for id in $(xdotool search --name '^Trovalin$' 2> /dev/null); do
+    for id in $(xdotool search --pid "$app_pid" --name '^Trovalin$' 2> /dev/null); do
         read -r w h < <(xwininfo -id "$id" 2> /dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
         [[ -n "${w:-}" && -n "${h:-}" ]] || continue
         if (( w * h > best_area )); then
@@ -96,18 +99,18 @@ quit_app() {
 # ---- 1. Save under a name ending in ".wav" ----
 start_app
 click_at 647 22 # "Speichern …"
-sleep 1.5
+sleep 2
 # The dialog's name field has the keys, its proposal selected: a path replaces it. The first Return
 # takes the path's folder, the second saves.
 xdotool type --delay 15 "$work/home/Kits/Loop.wav"
 xdotool key Return
 sleep 0.5
 xdotool key Return
-sleep 1
+kit="$work/home/Kits/Loop.trova"
+saved() { [[ -f "$kit" ]]; }
+wait_for 100 saved || fail "no $kit after saving as Loop.wav"
 quit_app
 
-kit="$work/home/Kits/Loop.trova"
-[[ -f "$kit" ]] || fail "no $kit after saving as Loop.wav"
 [[ ! -e "$work/home/Kits/Loop.wav" ]] || fail "a file Loop.wav was written"
 grep -q '<TrovaKit[^>]* name="Loop"' "$kit" || fail "the saved kit is not named Loop"
 params=$(grep -c '<Param ' "$kit")
@@ -135,7 +138,7 @@ EOF
 
 start_app
 click_at 553 22 # "Laden …"
-sleep 1.5
+sleep 2
 xdotool type --delay 15 "$breaks"
 xdotool key Return
 sleep 0.5
