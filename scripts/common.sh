@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-    fonts-lato fonts-noto-cjk
+    fonts-lato fonts-noto-cjk fonts-dejavu-core fonts-dancingscript fonts-liberation2
 )
 
 TEST_PACKAGES=(

@@ -61,15 +61,9 @@ void TrovalinProcessor::searchMissingIn (const juce::File& folder)
     int g = 0;
     {
         auto k = lockKit();
+        // A folder is the same folder as the file system says: here "Kicks" and "kicks" are two.
         if (folder.isDirectory())
-        {
-            const auto path = folder.getFullPathName();
-            bool listed = false;
-            for (const auto& root : k->searchRoots)
-                listed = listed || root.getFullPathName().equalsIgnoreCase (path);
-            if (! listed)
-                k->searchRoots.add (folder);
-        }
+            k->searchRoots.addIfNotAlreadyThere (folder);
         g = k->generation;
     }
 

@@ -125,8 +125,11 @@ void TrovalinProcessor::handleNoteLocked (KitState& k, const MidiEvent& e, Timer
     if (! k.ui.midiSelect)
         return;
 
+    // Only the cells the grid shows: a hidden cell would be focused in its stead by the grid's
+    // clamping, and edits meant for the note's cell would land on the last visible one.
+    const int shown = std::min (numCells, std::clamp (k.kit.rows, 1, 8) * std::clamp (k.kit.columns, 1, 16));
     int firstMatch = -1;
-    for (int c = 0; c < numCells; ++c)
+    for (int c = 0; c < shown; ++c)
     {
         const auto& cell = k.kit.cells[(size_t) c];
         if (cell.keyLow < 0 || key < cell.keyLow || key > std::max (cell.keyHigh, cell.keyLow))

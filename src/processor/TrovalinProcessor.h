@@ -292,8 +292,8 @@ public:
     bool jobShouldStop() const;
 
     // Missing-sample resolution (Resolve.cpp).
-    /** Adds `folder` to the search roots (once, letter case ignored), saves the settings and
-        queues the resolve job. */
+    /** Adds `folder` to the search roots (once: compared as files, so letter case counts on
+        Linux), saves the settings and queues the resolve job. */
     void searchMissingIn (const juce::File& folder);
     /** Queues the resolve job for kit generation `g` on the search pool: `resolveAll`, then
         `resolveIr`. What replaces cells wholesale calls this after the replacement. */

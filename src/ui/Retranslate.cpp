@@ -144,6 +144,12 @@ void walk (juce::Component& c)
 
     translateOne (c);
 
+    // A combo box's own label shows its selected item, which the box has just seen to. Walked, a
+    // translation that is also a German key would be translated once more ("Halle" reads "Hall"
+    // in English, and "Hall" is a key of its own: the box would show "Reverb" and lose its item).
+    if (dynamic_cast<juce::ComboBox*> (&c) != nullptr)
+        return;
+
     // By index: a component keeps its children while its texts change.
     for (int i = 0; i < c.getNumChildComponents(); ++i)
         if (auto* child = c.getChildComponent (i))

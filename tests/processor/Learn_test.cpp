@@ -243,6 +243,40 @@ TEST (Learn, MidiSelectionPrefersACellThatCanSound)
     EXPECT_EQ (p.takeMidiSelectedCell(), -1) << "a choice is taken once";
 }
 
+TEST (Learn, MidiSelectionTakesOnlyTheCellsTheGridShows)
+{
+    TrovalinProcessor p;
+    setMidiSelect (p, true);
+
+    // The default 4 x 8 kit: cell k answers to note 36 + k, the grid shows cells 0 to 31.
+    struct Case { int rows, columns, note, cell; };
+    for (auto c : { Case { 4, 8, 67, 31 },  // the last cell shown
+                    Case { 4, 8, 68, -1 },  // cell 32 is hidden: nothing is chosen
+                    Case { 4, 8, 100, -1 },
+                    Case { 5, 8, 68, 32 },  // one more row shows it
+                    Case { 8, 16, 127, 91 }, // the whole kit shows: the highest keyed cell
+                    Case { 1, 1, 36, 0 },
+                    Case { 1, 1, 37, -1 } })
+    {
+        p.setGrid (c.rows, c.columns);
+        push (p, true, 1, c.note, 100);
+        ProcessorAccess::tick (p);
+        EXPECT_EQ (p.takeMidiSelectedCell(), c.cell) << c.rows << " x " << c.columns << ", note " << c.note;
+    }
+
+    // A hidden cell that can sound loses to a shown empty one on the same key.
+    {
+        auto k = p.lockKit();
+        k->kit.rows = 4;
+        k->kit.columns = 8;
+        k->kit.cells[40].keyLow = k->kit.cells[40].keyHigh = 40;
+        k->kit.cells[40].layers.emplace_back();
+    }
+    push (p, true, 1, 40, 100);
+    ProcessorAccess::tick (p);
+    EXPECT_EQ (p.takeMidiSelectedCell(), 4);
+}
+
 TEST (Learn, CancelEndsLearnAndPreviewAndRecomputesForwarding)
 {
     TrovalinProcessor p;

@@ -107,12 +107,14 @@ TEST (Resolve, ASearchFolderServesEveryLayerSharingTheSample)
     p.searchMissingIn (t.file ("library"));
     p.searchMissingIn (t.file ("library"));  // listed once, searched again (and nothing is missing)
     t.file ("LIBRARY").createDirectory();
-    p.searchMissingIn (t.file ("LIBRARY"));  // listed already, letter case aside
+    p.searchMissingIn (t.file ("LIBRARY"));  // another folder here: letter case counts
     p.searchMissingIn (t.file ("no such")); // not a folder: not listed, the search runs all the same
     drainAll (p);
 
     auto k = p.lockKit();
-    EXPECT_EQ (k->searchRoots.size(), 1);
+    ASSERT_EQ (k->searchRoots.size(), 2);
+    EXPECT_EQ (k->searchRoots[0], t.file ("library"));
+    EXPECT_EQ (k->searchRoots[1], t.file ("LIBRARY"));
     EXPECT_EQ (ProcessorAccess::cache (p).size(), 1u);
     const auto sample = k->kit.cells[10].layers[0].sample;
     ASSERT_NE (sample, nullptr);

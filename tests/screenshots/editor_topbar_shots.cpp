@@ -91,8 +91,7 @@ const trova::shots::Register saveDialog ("editor.save-dialog", 960, 720, [] (Con
 const trova::shots::Register replace ("editor.replace-question", 960, 720, [] (Context& c)
 {
     auto e = editorOn (c);
-    e->confirmInside (trova::tr ("Datei ersetzen"),
-                      trova::tr ("„%1“ gibt es schon. Soll die Datei ersetzt werden?", "Loop.trova"),
+    e->confirmInside (trova::tr ("Kit speichern"), trova::tr ("„%1“ gibt es schon. Ersetzen?", "Loop.trova"),
                       trova::tr ("Ersetzen"), [] {});
     return e;
 });

@@ -135,3 +135,19 @@ TEST (Retranslate, ComboWhoseItemsChangedTakesSourcesFromTheShownTexts)
     EXPECT_EQ (box.getItemText (2), "Sine");
     EXPECT_EQ (box.getSelectedId(), 0); // nothing was selected, nothing is
 }
+
+TEST (Retranslate, AComboShowsItsItemEvenWhenItsTranslationIsAKey)
+{
+    LanguageScope german (trova::german);
+    juce::Component root;
+    juce::ComboBox box;
+    root.addAndMakeVisible (box);
+    for (auto [id, text] : { std::pair { 1, "Raum" }, { 2, "Halle" }, { 3, "Platte" } })
+        box.addItem (text, id);
+    box.setSelectedId (2, juce::dontSendNotification);
+
+    LanguageScope english (trova::english);
+    trova::retranslate (root);
+    EXPECT_EQ (box.getText(), "Hall"); // not the translation of the key "Hall"
+    EXPECT_EQ (box.getSelectedId(), 2);
+}

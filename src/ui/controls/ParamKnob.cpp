@@ -39,6 +39,9 @@ ParamKnob::ParamKnob()
     label.setColour (juce::Label::textColourId, ostrel::cardHi);
     label.setJustificationType (juce::Justification::centred);
     label.setInterceptsMouseClicks (false, false);
+    // The caption may use the knob's whole width: the default border leaves 10 of a card
+    // knob's 54 pixels unused and cuts longer captions short.
+    label.setBorderSize ({ 1, 1, 1, 1 });
     addAndMakeVisible (label);
 
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);

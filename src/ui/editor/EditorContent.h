@@ -24,7 +24,7 @@ public:
     std::vector<trova::cards::Card> cards;   // the card frames, rebuilt by every layout
     int panel = 0;                           // the panel whose cards are painted
     int tabLineY = 456;                      // the rule under the tab row
-    juce::String hint;                       // hint text of the shown master page
+    juce::String hint;                       // German source of the shown master page's hint
     juce::Rectangle<int> hintArea;           // where it goes; empty except on the "Master" page
 
 private:

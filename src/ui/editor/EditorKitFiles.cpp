@@ -190,8 +190,7 @@ void TrovalinEditor::saveKitChosen (const juce::File& chosen)
 
     if (file.existsAsFile())
     {
-        confirmInside (trova::tr ("Datei ersetzen"),
-                       trova::tr ("„%1“ gibt es schon. Soll die Datei ersetzt werden?", file.getFileName()),
+        confirmInside (trova::tr ("Kit speichern"), trova::tr ("„%1“ gibt es schon. Ersetzen?", file.getFileName()),
                        trova::tr ("Ersetzen"), [this, file, withSamples] { writeKit (file, withSamples); });
         return;
     }

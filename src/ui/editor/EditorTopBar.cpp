@@ -1,12 +1,11 @@
 // The kit controls along the header, the column of cell controls between the grid and the
-// waveform editor, the buttons at the ends of the tab row and the two toggles of the cell cards:
-// texts, tooltips, colours and what a click does. Their states follow the processor in the
-// editor's refresh.
+// waveform editor and the buttons at the ends of the tab row: texts, tooltips, colours and what a
+// click does. Their states follow the processor in the editor's refresh.
 //
 // Placed and labelled here, acting once their own actions exist: "Sample-Ordner …" and the
 // banner's "Ordner durchsuchen …" (the missing-sample folder search), "Sample …" (the sample
-// chooser), "Preset ▾" (the cell-preset menu), "Ansicht ▾" (the view menu) and the MIDI select
-// button (cell selection by MIDI note). Their `onClick` is left free for those.
+// chooser) and "Preset ▾" (the cell-preset menu); their `onClick` is left free for those. The view
+// button and the MIDI select button get their actions with the view menu (EditorViewMenu.cpp).
 #include "ui/editor/TrovalinEditor.h"
 
 #include "i18n/I18n.h"
@@ -43,7 +42,6 @@ void TrovalinEditor::setUpTopBar()
     midiSelectButton.setTooltip (trova::tr ("Zelle per MIDI-Note wählen: eingehende Noten wählen die Zelle aus (beim Abspielen lieber aus)"));
     midiSelectButton.setToggleState (processor.getUiState().midiSelect, juce::dontSendNotification);
     noFocus (midiSelectButton);
-    // midiSelectButton.onClick: cell selection by MIDI note, with its own work.
 
     newButton.setButtonText (trova::tr ("Neu"));
     newButton.setTooltip (trova::tr ("Leeres Kit"));
@@ -75,7 +73,7 @@ void TrovalinEditor::setUpTopBar()
     noFocus (withSamplesToggle);
     content.addAndMakeVisible (withSamplesToggle);
 
-    // Right end of the tab row. viewButton.onClick: the view menu, with its own work.
+    // Right end of the tab row.
     viewButton.setButtonText (trova::tr ("Ansicht ▾"));
     viewButton.setTooltip (trova::tr ("Fenstergröße, Raster der Matrix, Klaviatur, Zellfarbe, Namen in der Matrix"));
     noFocus (viewButton);
@@ -146,21 +144,9 @@ void TrovalinEditor::setUpCellColumn()
         content.addAndMakeVisible (b);
     }
 
-    for (auto* b : { &learnKeyButton, &synthButton, &browserButton, &reverseButton, &keyTrackButton })
+    for (auto* b : { &learnKeyButton, &synthButton, &browserButton })
         showsOnInOrange (*b);
-
-    // The two toggles inside the cell cards (the cards place and show them).
-    reverseButton.setButtonText (trova::tr ("Reverse"));
-    reverseButton.setTooltip (trova::tr ("Sample rückwärts abspielen"));
-    keyTrackButton.setButtonText (trova::tr ("Key-Track"));
-    keyTrackButton.setTooltip (trova::tr ("Tonhöhe folgt der Taste im Notenbereich (tiefste Taste = Original)"));
-    for (auto* b : { &reverseButton, &keyTrackButton })
-    {
-        b->setClickingTogglesState (true);
-        noFocus (*b);
-    }
-    reverseButton.onClick = [this] { cardToggleClicked (reverseButton, trova::P::reverse); };
-    keyTrackButton.onClick = [this] { cardToggleClicked (keyTrackButton, trova::P::keyTrack); };
+    // "Reverse" and "Key-Track" are set up with the cards they sit in.
 }
 
 void TrovalinEditor::refreshComposedTexts()
@@ -249,9 +235,4 @@ void TrovalinEditor::toggleBrowser()
     if (show)
         browser.refresh();
     applyScale (scale);
-}
-
-void TrovalinEditor::cardToggleClicked (juce::Button& button, trova::P param)
-{
-    processor.setCellParams (matrix.getSelection(), param, button.getToggleState() ? 1.0f : 0.0f, focusCell, relative);
 }

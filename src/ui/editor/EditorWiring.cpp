@@ -27,6 +27,9 @@ void TrovalinEditor::wireViews()
             matrix.select (cells, cells.front());
     };
     slicer.onLargeChanged = [this] (bool) { resized(); };
+    slicer.confirmInside = [this] (const juce::String& title, const juce::String& message,
+                                   const juce::String& confirmText, std::function<void()> action)
+    { confirmInside (title, message, confirmText, std::move (action)); };
 
     modPanel.currentCell = current;
     modPanel.selectedCells = selected;
@@ -40,6 +43,7 @@ void TrovalinEditor::wireViews()
 
     browser.currentCell = current;
     browser.selectedCells = selected;
+    browser.onNotice = [this] (const juce::String& text) { showStatus (text, true); };
     browser.onCollapse = [this]
     {
         const double scale = currentScale();

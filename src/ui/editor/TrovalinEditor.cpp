@@ -62,6 +62,7 @@ TrovalinEditor::TrovalinEditor (TrovalinProcessor& p)
 
     // 5. Top bar: the kit line and the status line beside the kit controls.
     setUpTopBar();
+    setUpViewAndMeters();
     kitLabel.setFont (ostrel::font (14.5f, juce::Font::bold));
     kitLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     kitLabel.setJustificationType (juce::Justification::centredLeft);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/TrovalinProcessor.h"
+#include "ui/browser/SampleBrowser.h"
 #include "ui/controls/IrSlot.h"
 #include "ui/controls/ParamChoice.h"
 #include "ui/controls/ParamKnob.h"
@@ -9,13 +10,14 @@
 #include "ui/editor/EditorKeyboard.h"
 #include "ui/editor/EditorNotices.h"
 #include "ui/editor/GrMeter.h"
-#include "ui/editor/Placeholders.h"
+#include "ui/editor/MidiSelectButton.h"
 #include "ui/editor/SidebarHandle.h"
 #include "ui/look/OstrelLookAndFeel.h"
 #include "ui/matrix/CellMatrix.h"
 #include "ui/panels/MasterModPanel.h"
 #include "ui/panels/ModPanel.h"
 #include "ui/panels/SynthPanel.h"
+#include "ui/slicer/SlicerPanel.h"
 #include "ui/wave/WaveEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -129,15 +131,55 @@ public:
                         std::function<void()> action);
 
     // ---- panels, tabs and cards (EditorPanels.cpp) ----
+    /** The panel ids of the six tab buttons, left to right, and of the four master sub-tabs. */
+    static constexpr std::array<int, 6> kTabOrder { 0, 5, 3, 4, 2, 7 };
+    static constexpr std::array<int, 4> masterTabPanels { 10, 12, 13, 14 };
+    /** Switches the lower panel; retired ids are remapped, 1 opens the browser instead. */
     void showPanel (int id);
+    /** Dims the controls of every card whose bypass is off (a master bypass dims its row). */
     void updateBypassDim();
+    /** A knob or choice bound to cell parameter `p`, writing the selection; added to the
+        content, `knobs`/`choices` and `knobFor`/`choiceFor`. */
+    ParamKnob& addKnob (trova::P p, const juce::String& tooltip);
+    ParamChoice& addChoice (trova::P p, const juce::String& tooltip);
+    /** A knob's right-click menu (MIDI learn); empty until that menu is built. */
+    void showKnobMenu (ParamKnob& knob);
 
     // ---- the stored layout (EditorUiState.cpp) ----
     void storeUiState();
 
     // ---- language and letter spacing (EditorLanguage.cpp) ----
+    /** After the walk has re-translated the tree: captions, tooltips and value texts of the card
+        controls, the modulation target lists, the panels and a refresh, in the new language. */
     void applyLanguage();
+    /** Gives every label's font the letter spacing in effect. */
     void applySpacing();
+
+    // ---- view menu and cell selection by MIDI note (EditorViewMenu.cpp) ----
+    /** Ids of the view menu's items. */
+    enum ViewMenuId : int
+    {
+        languageAuto = 100,            // follow the system; 101 + language: that language
+        scaleFirst = 200,              // + index into viewScales
+        rowsFirst = 300,               // + rows, 1..8
+        columnsFirst = 400,            // + columns, 1..16
+        keyboardItem = 501,
+        midiSelectItem = 502,
+        fullColourItem = 503,
+        overlayItem = 504,
+        sampleNamesItem = 505,
+        spacingFirst = 600             // + letter-spacing step, 0..2
+    };
+    static constexpr std::array<int, 7> viewScales { 75, 90, 100, 115, 125, 150, 175 };
+    /** The view menu as it opens now, every tick read afresh. */
+    juce::PopupMenu buildViewMenu();
+    /** Does what the item `id` of the view menu says (0, nothing chosen: nothing). */
+    void handleViewMenu (int id);
+    /** Opens the view menu at the view button; the choice is handled when the menu closes. */
+    void showViewMenu();
+    /** Cell selection by incoming MIDI notes on or off: stored (which also switches the audio
+        thread's note forwarding), shown on the button and told in the status line. */
+    void setMidiSelect (bool on);
 
     // ---- kit files (EditorKitFiles.cpp) ----
     /** "Neu": asks inside the window, then empties the kit (the master section, the master
@@ -189,12 +231,12 @@ public:
     bool relative = false;         // relative editing of several cells
     bool restoring = false;        // true while the constructor restores the stored layout
 
-    // Views. A placeholder becomes the real view by changing its type here.
+    // Views.
     WaveEditor wave;
 
-    placeholder::SampleBrowser browser;
+    SampleBrowser browser;
 
-    placeholder::SlicerPanel slicer;
+    SlicerPanel slicer;
 
     ModPanel modPanel;
 
@@ -249,6 +291,7 @@ private:
     void setUpCards();       // EditorPanels.cpp: knobs, choices, host controls, tabs, cards, bypasses
     void restoreUiState();   // EditorUiState.cpp: the stored layout, the window's size
     void wireViews();        // EditorWiring.cpp: the views' callbacks
+    void setUpViewAndMeters(); // EditorViewMenu.cpp: view and MIDI buttons' actions, limiter tip
 
     // Refresh steps owned by other areas.
     void refreshCards (const trova::Cell& focus); // EditorPanels.cpp: knob values, MIDI states,
@@ -273,7 +316,6 @@ private:
     void synthClicked();
     void setRelative (bool shouldBeRelative);
     void toggleBrowser();
-    void cardToggleClicked (juce::Button&, trova::P);  // "Reverse", "Key-Track"
     void openKitChooser (const juce::String& title, const juce::File& start, int flags,
                          std::function<void (const juce::File&)> chosen);
     void writeKit (const juce::File& file, bool withSamples);

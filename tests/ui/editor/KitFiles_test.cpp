@@ -122,7 +122,7 @@ TEST_F (KitFiles, AnExistingKitUnderTheForcedNameIsReplacedOnlyWhenConfirmed)
 
     editor->saveKitChosen (tmp.file ("Loop.wav"));
     ASSERT_NE (editor->confirmWindow, nullptr);
-    EXPECT_EQ (editor->confirmWindow->title, "Datei ersetzen");
+    EXPECT_EQ (editor->confirmWindow->title, "Kit speichern");
     EXPECT_TRUE (editor->confirmWindow->message.contains (juce::String::fromUTF8 ("„Loop.trova“"))) << editor->confirmWindow->message;
     EXPECT_EQ (editor->confirmWindow->confirmButton.getButtonText(), "Ersetzen");
     answer (juce::KeyPress::escapeKey);

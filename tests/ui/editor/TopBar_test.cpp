@@ -1,6 +1,6 @@
 // The top bar and the cell column, driven by clicks and item choices: texts, tooltips and colours,
-// the key boxes, key learning, the synth switch, absolute and relative editing, the browser
-// toggle and the two card toggles.
+// the key boxes, key learning, the synth switch, absolute and relative editing and the browser
+// toggle.
 #include "EditorFixture.h"
 
 #include "model/CellParams.h"
@@ -96,8 +96,6 @@ TEST_F (TopBar, TextsTooltipsAndColours)
         { editor->relativeButton, "Relativ", "Mehrere Zellen: jede Zelle" },
         { editor->browserButton, u ("« Browser"), "Browser links aufklappen" },
         { editor->searchButton, u ("Ordner durchsuchen …"), "Durchsucht einen Ordner" },
-        { editor->reverseButton, "Reverse", u ("Sample rückwärts abspielen") },
-        { editor->keyTrackButton, "Key-Track", u ("Tonhöhe folgt der Taste") },
     };
     for (const auto& r : rows)
     {
@@ -123,13 +121,11 @@ TEST_F (TopBar, TextsTooltipsAndColours)
     EXPECT_EQ (editor->withSamplesToggle.findColour (juce::ToggleButton::textColourId), ostrel::cardHi);
     EXPECT_EQ (editor->withSamplesToggle.findColour (juce::ToggleButton::tickColourId), ostrel::sunYellow);
     EXPECT_EQ (editor->withSamplesToggle.findColour (juce::ToggleButton::tickDisabledColourId), ostrel::cardLine2);
-    for (auto* b : { &editor->learnKeyButton, &editor->synthButton, &editor->browserButton, &editor->reverseButton,
-                     &editor->keyTrackButton })
+    for (auto* b : { &editor->learnKeyButton, &editor->synthButton, &editor->browserButton })
         EXPECT_EQ (b->findColour (juce::TextButton::buttonOnColourId), ostrel::sunOrange) << b->getButtonText();
     for (auto* b : { &editor->absoluteButton, &editor->relativeButton, &editor->browserButton, &editor->synthButton,
                      &editor->learnKeyButton })
         EXPECT_FALSE (b->getClickingTogglesState()) << b->getButtonText();
-    EXPECT_TRUE (editor->reverseButton.getClickingTogglesState());
 
     // Key names: middle C is C3; the lower box starts with "no key".
     auto& low = editor->lowKeyBox;
@@ -319,25 +315,6 @@ TEST_F (TopBar, TheBrowserToggleWidensTheWindowAtItsScale)
     EXPECT_FALSE (editor->browser.isVisible());
     EXPECT_FALSE (editor->browserButton.getToggleState());
     EXPECT_EQ (editor->getWidth(), (int) std::lround (960 * 1.5));
-}
-
-TEST_F (TopBar, CardTogglesSetTheSelectedCells)
-{
-    editor->matrix.select ({ 4, 5 }, 4);
-    for (const auto& [button, param] : { std::pair { &editor->reverseButton, P::reverse },
-                                         std::pair { &editor->keyTrackButton, P::keyTrack } })
-    {
-        SCOPED_TRACE (button->getButtonText());
-        click (*button);
-        EXPECT_TRUE (button->getToggleState());
-        EXPECT_EQ (processor.getCell (4)[param], 1.0f);
-        EXPECT_EQ (processor.getCell (5)[param], 1.0f);
-        EXPECT_EQ (processor.getCell (6)[param], 0.0f);
-        click (*button);
-        EXPECT_EQ (processor.getCell (4)[param], 0.0f);
-        EXPECT_EQ (processor.getCell (5)[param], 0.0f);
-    }
-    EXPECT_FALSE (editor->keyTrackButton.getToggleState()) << "refresh follows the focused cell";
 }
 
 } // namespace

@@ -1,0 +1,144 @@
+// Showing a folder in the file manager: the path reaches xdg-open as its one argument, whatever
+// the folder's name holds, no shell ever runs it, and no child is left to reap.
+#include "ui/RevealFolder.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <sys/wait.h>
+
+using trova::test::TempDir;
+
+namespace
+{
+// Puts a folder first on PATH for the scope, and an environment variable beside it.
+struct Environment
+{
+    Environment (const juce::File& bin, const juce::File& record)
+    {
+        if (const char* p = std::getenv ("PATH"))
+            oldPath = p;
+        setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+        setenv ("TROVALIN_REVEAL_RECORD", record.getFullPathName().toRawUTF8(), 1);
+    }
+    ~Environment()
+    {
+        setenv ("PATH", oldPath.toRawUTF8(), 1);
+        unsetenv ("TROVALIN_REVEAL_RECORD");
+    }
+    juce::String oldPath;
+};
+
+// A stand-in xdg-open that writes how many arguments it got and each of them, NUL-terminated.
+juce::File fakeXdgOpen (const juce::File& bin)
+{
+    bin.createDirectory();
+    const auto script = bin.getChildFile ("xdg-open");
+    script.replaceWithText ("#!/bin/sh\n"
+                            "out=\"$TROVALIN_REVEAL_RECORD\"\n"
+                            "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$out.part\"\n"
+                            "mv \"$out.part\" \"$out\"\n",
+                            false, false, "\n");
+    script.setExecutePermission (true);
+    return script;
+}
+
+// What the stand-in recorded, once it has (the program runs detached).
+juce::StringArray recorded (const juce::File& record)
+{
+    for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    juce::MemoryBlock data;
+    if (! record.loadFileAsData (data))
+        return {};
+
+    juce::StringArray parts;
+    const auto* bytes = static_cast<const char*> (data.getData());
+    size_t start = 0;
+    for (size_t i = 0; i < data.getSize(); ++i)
+    {
+        if (bytes[i] == '\n' && parts.isEmpty())
+        {
+            parts.add (juce::String::fromUTF8 (bytes, (int) i)); // the count
+            start = i + 1;
+        }
+        else if (bytes[i] == '\0')
+        {
+            parts.add (juce::String::fromUTF8 (bytes + start, (int) (i - start)));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+bool anyFileNamed (const juce::File& folder, const juce::String& name)
+{
+    return ! folder.findChildFiles (juce::File::findFilesAndDirectories, true, name).isEmpty();
+}
+} // namespace
+
+TEST (RevealFolder, ThePathIsTheOneArgumentAndNoShellReadsIt)
+{
+    TempDir t;
+    fakeXdgOpen (t.file ("bin"));
+    const auto record = t.file ("record");
+    Environment env (t.file ("bin"), record);
+
+    const char* const names[] = {
+        "a$(touch pwned)b", "a`touch pwned2`b", "a\"b", "it's", "with  two spaces", "-dash", "Grüße 鼓",
+    };
+    for (const char* n : names)
+    {
+        const auto name = juce::String::fromUTF8 (n);
+        SCOPED_TRACE (name);
+        const auto folder = t.file ("places").getChildFile (name);
+        ASSERT_TRUE (folder.createDirectory());
+        record.deleteFile();
+
+        ASSERT_TRUE (trova::revealFolder (folder));
+        EXPECT_EQ (recorded (record), (juce::StringArray { "1", folder.getFullPathName() }));
+
+        // The intermediate process is reaped, and the program it started is not our child.
+        int status = 0;
+        errno = 0;
+        EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1);
+        EXPECT_EQ (errno, ECHILD);
+    }
+
+    for (const char* made : { "pwned", "pwned2" })
+    {
+        EXPECT_FALSE (anyFileNamed (t.dir(), made)) << made;
+        EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile (made).exists()) << made;
+    }
+}
+
+TEST (RevealFolder, OnlyExistingFoldersAndOnlyWithTheProgram)
+{
+    TempDir t;
+    fakeXdgOpen (t.file ("bin"));
+    const auto record = t.file ("record");
+    t.file ("folder").createDirectory();
+    t.file ("file.wav").replaceWithText ("x");
+
+    {
+        Environment env (t.file ("bin"), record);
+        EXPECT_FALSE (trova::revealFolder (t.file ("file.wav")));
+        EXPECT_FALSE (trova::revealFolder (t.file ("no such")));
+        EXPECT_FALSE (trova::revealFolder (juce::File()));
+        EXPECT_EQ (trova::findOnPath ("xdg-open"), t.file ("bin/xdg-open"));
+        EXPECT_EQ (trova::findOnPath ("../bin/xdg-open"), juce::File()) << "a name, not a path";
+    }
+    juce::Thread::sleep (50);
+    EXPECT_FALSE (record.exists()) << "nothing was started";
+
+    // Without xdg-open on the PATH (only folders that lack it, a relative entry among them).
+    const auto oldPath = juce::String (std::getenv ("PATH"));
+    t.file ("empty").createDirectory();
+    setenv ("PATH", (t.file ("empty").getFullPathName() + ":bin").toRawUTF8(), 1);
+    EXPECT_FALSE (trova::revealFolder (t.file ("folder")));
+    setenv ("PATH", oldPath.toRawUTF8(), 1);
+}
