@@ -127,10 +127,12 @@ TEST_F (EditorTest, TheSpacingReachesEveryLabel)
         if (auto* label = dynamic_cast<juce::Label*> (&c))
         {
             ++labels;
-            // What it is drawn in; and its own font, unless a slider's look made it (its value
-            // box is made anew with every change of look, and drawn in the look's font).
+            // What it is drawn in; and its own font, unless a slider's or a combo box's look made
+            // it (their text boxes are made anew with every change of look, and drawn in the
+            // look's font).
             EXPECT_FLOAT_EQ (label->getLookAndFeel().getLabelFont (*label).getExtraKerningFactor(), factor) << label->getText();
-            if (dynamic_cast<juce::Slider*> (label->getParentComponent()) == nullptr)
+            auto* owner = label->getParentComponent();
+            if (dynamic_cast<juce::Slider*> (owner) == nullptr && dynamic_cast<juce::ComboBox*> (owner) == nullptr)
                 EXPECT_FLOAT_EQ (label->getFont().getExtraKerningFactor(), factor) << label->getText();
         }
         for (auto* child : c.getChildren())
