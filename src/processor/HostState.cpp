@@ -194,7 +194,7 @@ void TrovalinProcessor::setStateInformation (const void* data, int sizeInBytes)
         k->kitFile = absolute ? juce::File (stored).getFullPathName() : juce::String();
         g = ++k->generation;
         k->learnMode = LearnMode::none;
-        endPreviewLocked (*k);
+        endPreviewForReplacementLocked (*k);
         refreshForwarding();
     }
 

@@ -4,6 +4,7 @@
 
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
+#include "model/MasterParams.h"
 #include "model/RegularFile.h"
 #include "processor/PasteCells.h"
 #include "model/SafeXml.h"
@@ -103,6 +104,24 @@ Source sourceOf (const trova::Layer& layer)
              s.md5.isNotEmpty() ? s.md5 : layer.ref.md5 };
 }
 
+// A layer that an earlier save pointed at its copy: the reference names a file in the sample
+// folder and carries the sample's own digest, and that file is still there at the recorded size.
+// Its decoded sample still names the original file, so without this every later save would hash
+// each copy again to find it. Costs one status call, no read.
+bool alreadyCopied (const trova::Layer& layer, const juce::File& sampleFolder, const juce::String& digest)
+{
+    const auto& ref = layer.ref;
+    if (digest.isEmpty() || ref.md5 != digest || ! juce::File::isAbsolutePath (ref.path))
+        return false;
+
+    const juce::File copy (ref.path);
+    if (copy.getParentDirectory() != sampleFolder)
+        return false;
+
+    const auto info = trova::regularFileInfo (copy);
+    return info.regular && (ref.size <= 0 || info.size == ref.size);
+}
+
 } // namespace
 
 //==============================================================================
@@ -159,6 +178,8 @@ bool TrovalinProcessor::writeKitFile (trova::Kit& kit, const juce::File& file, b
             // File identity as the file system sees it: names differing in case are two files here.
             if (source.file != juce::File() && source.file.getParentDirectory() == sampleFolder)
                 continue;
+            if (alreadyCopied (*layer, sampleFolder, source.digest))
+                continue;
 
             const auto place = source.file != juce::File() ? placeInFolder (sampleFolder, source.file, source.digest)
                                                            : std::nullopt;
@@ -185,6 +206,65 @@ bool TrovalinProcessor::writeKitFile (trova::Kit& kit, const juce::File& file, b
         error = trova::tr ("%1 fehlende Samples wurden nicht mitkopiert.", juce::String (missing));
 
     return true;
+}
+
+bool TrovalinProcessor::saveKit (const juce::File& file, bool copySamples, juce::String& error)
+{
+    trova::Kit copy;
+    {
+        const auto k = lockKit();
+        copy = k->kit;
+    }
+    copy.name = file.getFileNameWithoutExtension();
+
+    // The master section as the host has it now, in table order and in each parameter's units.
+    copy.masterParams.clear();
+    copy.masterParams.reserve ((size_t) numHostParams);
+    for (int i = 0; i < numHostParams; ++i)
+        copy.masterParams.emplace_back (trova::masterKey ((trova::MP) i), hostValues[(size_t) i]->load());
+
+    // Unlocked: copying the samples may take a while, and the audio and worker threads go on.
+    if (! writeKitFile (copy, file, copySamples, error))
+        return false;
+
+    adoptWrittenKit (copy, file);
+    return true;
+}
+
+void TrovalinProcessor::adoptWrittenKit (const trova::Kit& written, const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    // A layer takes the written reference only while it still plays the very sample that was
+    // written; one that a job or an edit changed meanwhile keeps its own.
+    const auto takeOver = [&folder] (trova::Layer& live, const trova::Layer& saved)
+    {
+        if (live.sample == nullptr || live.sample != saved.sample)
+            return;
+        const auto relative = saved.ref.relative;
+        live.ref = saved.ref;
+        live.ref.relative = juce::File::isAbsolutePath (saved.ref.path)
+                                ? juce::File (saved.ref.path).getRelativePathFrom (folder).replaceCharacter ('\\', '/')
+                                : relative;
+    };
+
+    {
+        auto k = lockKit();
+        for (size_t c = 0; c < written.cells.size() && c < k->kit.cells.size(); ++c)
+        {
+            auto& liveLayers = k->kit.cells[c].layers;
+            const auto& savedLayers = written.cells[c].layers;
+            for (size_t i = 0; i < liveLayers.size() && i < savedLayers.size(); ++i)
+                takeOver (liveLayers[i], savedLayers[i]);
+        }
+        takeOver (k->kit.ir, written.ir);
+
+        k->kit.name = written.name;
+        k->kitFile = file.getFullPathName();
+    }
+
+    // Nothing audible changed: no publish.
+    broadcaster.sendChangeMessage();
 }
 
 //==============================================================================
@@ -250,6 +330,15 @@ void TrovalinProcessor::endPreviewLocked (KitState& k)
     k.previewCell = -1;
     k.previewSample.reset();
     k.previewContent.reset();
+}
+
+void TrovalinProcessor::endPreviewForReplacementLocked (KitState& k)
+{
+    endPreviewLocked (k);
+    // A preview job still decoding was asked for a cell of the kit that has just gone: its
+    // number runs out here, so it neither installs the browser's sample in the new kit nor
+    // presses that cell's key.
+    ++k.previewRequest;
 }
 
 void TrovalinProcessor::removeCellMappingsLocked (KitState& k, int cell)
@@ -323,7 +412,7 @@ void TrovalinProcessor::loadKit (const juce::File& file)
         k->kitFile = file.getFullPathName();
         g = ++k->generation;
         k->learnMode = LearnMode::none;
-        endPreviewLocked (*k);
+        endPreviewForReplacementLocked (*k);
         refreshForwarding();
     }
 
@@ -352,7 +441,7 @@ void TrovalinProcessor::replaceWithNewKit()
     k->kitFile.clear();
     ++k->generation;
     k->learnMode = LearnMode::none;
-    endPreviewLocked (*k);
+    endPreviewForReplacementLocked (*k);
     refreshForwarding();
 }
 

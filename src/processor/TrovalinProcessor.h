@@ -359,6 +359,15 @@ public:
     void replaceWithNewKit();
     /** replaceWithNewKit, then publish and the change message. */
     void newKit();
+    /** The editor's kit save without its dialog: a copy of the kit, named after `file`, with the
+        68 host values in table order, written unlocked by writeKitFile and then taken over by the
+        live kit (adoptWrittenKit). writeKitFile's result and text. */
+    bool saveKit (const juce::File& file, bool copySamples, juce::String& error);
+    /** After `written`, a copy of the kit, was written to `file`: every live layer (of the cells,
+        and the impulse response) that still holds the same decoded sample as the written one at
+        its place takes the written reference, its relative path measured from the file's folder
+        with "/"; the kit's name and kit file follow. A change message, no publish. */
+    void adoptWrittenKit (const trova::Kit& written, const juce::File& file);
     /** Puts the cells of the grid's clipboard text into the kit from `target` on; the cells
         written, ascending (empty when nothing was pasted). */
     std::vector<int> pasteCellsFromText (const juce::String& text, int target);
@@ -371,6 +380,8 @@ public:
     void previewTick();
     /** Ends the in-context preview (cell, sample, content) in the guard's state. */
     static void endPreviewLocked (KitState& k);
+    /** The same for a replacement of the whole kit; also outdates every preview job under way. */
+    static void endPreviewForReplacementLocked (KitState& k);
 
     // Host and editor state (HostState.cpp)
     UiState getUiState() const;

@@ -1,6 +1,7 @@
 // Kit files with sample copies, cell presets, loading a kit, the new kit and pasting cells.
 #include "FilesFixture.h"
 
+#include "model/MasterParams.h"
 #include "model/RegularFile.h"
 #include "processor/PasteCells.h"
 #include "support/RenderHarness.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using trova::test::ChangeCounter;
 using trova::test::drain;
@@ -423,6 +425,187 @@ TEST (KitFiles, NewKitKeepsMasterModulationAndImpulse)
     EXPECT_FALSE (ProcessorAccess::forwardControllers (p).load());
     EXPECT_FALSE (ProcessorAccess::forwardNotes (p).load());
     EXPECT_EQ (changes.take(), 1);
+}
+
+TEST (KitFiles, SavingWritesTheHostValuesAndTheLiveKitTakesOverTheCopies)
+{
+    TempDir tmp;
+    TrovalinProcessor p;
+    const auto kick = writeTone (tmp.file ("src/kick.wav"), 0.1f);
+    const auto snare = writeTone (tmp.file ("src/snare.wav"), 0.2f);
+    const auto room = writeTone (tmp.file ("src/room.wav"), 0.3f);
+    {
+        auto k = p.lockKit();
+        k->kit.cells[0].layers = { loadedLayer (p, kick), loadedLayer (p, snare) };
+        k->kit.cells[5].layers = { loadedLayer (p, snare) };
+        k->kit.ir = loadedLayer (p, room);
+        k->kit.name = "Vorher";
+    }
+    auto* volume = p.parameters.getParameter ("volume");
+    volume->setValueNotifyingHost (volume->convertTo0to1 (-6.0f));
+    const auto before = pendingSnapshot (p);
+
+    ChangeCounter changes (p.broadcaster);
+    const auto file = tmp.file ("Kits/Loop.trova"); // the folder does not exist yet
+    juce::String error;
+    ASSERT_TRUE (p.saveKit (file, true, error)) << error;
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (changes.take(), 1);
+    EXPECT_EQ (pendingSnapshot (p), before) << "nothing audible changed: no publish";
+
+    // The file: named after itself, every host value in table order and in its own units.
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("name"), "Loop");
+    const auto written = trova::Kit::fromXml (*xml);
+    ASSERT_EQ ((int) written.masterParams.size(), trova::kNumMasterParams);
+    for (int i = 0; i < trova::kNumMasterParams; ++i)
+        EXPECT_EQ (written.masterParams[(size_t) i].first, trova::masterKey ((trova::MP) i)) << i;
+    EXPECT_FLOAT_EQ (written.masterParams[(size_t) trova::MP::volume].second, -6.0f);
+
+    // The live kit: references at the copies, relative to the kit with "/", name and kit file.
+    const auto samples = tmp.file ("Kits/Loop Samples");
+    auto k = p.lockKit();
+    EXPECT_EQ (k->kit.name, "Loop");
+    EXPECT_EQ (k->kitFile, file.getFullPathName());
+    const auto& cell0 = k->kit.cells[0].layers;
+    EXPECT_EQ (cell0[0].ref.path, samples.getChildFile ("kick.wav").getFullPathName());
+    EXPECT_EQ (cell0[0].ref.relative, "Loop Samples/kick.wav");
+    EXPECT_EQ (cell0[1].ref.relative, "Loop Samples/snare.wav");
+    EXPECT_EQ (cell0[1].ref.md5, trova::md5OfFile (snare));
+    EXPECT_EQ (k->kit.cells[5].layers[0].ref.path, cell0[1].ref.path) << "one copy for one sample";
+    EXPECT_EQ (k->kit.ir.ref.relative, "Loop Samples/room.wav");
+    EXPECT_TRUE (k->kit.masterParams.empty()) << "the host values stay the host's";
+}
+
+TEST (KitFiles, TheTakeOverSparesLayersThatChangedMeanwhile)
+{
+    TempDir tmp;
+    TrovalinProcessor p;
+    const auto kick = loadedLayer (p, writeTone (tmp.file ("src/kick.wav"), 0.1f));
+    const auto hat = loadedLayer (p, writeTone (tmp.file ("src/hat.wav"), 0.2f));
+    const auto other = loadedLayer (p, writeTone (tmp.file ("src/other.wav"), 0.3f));
+    trova::Layer missing;
+    missing.ref.path = "/nowhere/tom.wav";
+    missing.ref.file = "tom.wav";
+    missing.missing = true;
+    {
+        auto k = p.lockKit();
+        k->kit.cells[0].layers = { kick };
+        k->kit.cells[1].layers = { hat };
+        k->kit.cells[2].layers = { missing };
+    }
+
+    trova::Kit copy;
+    {
+        const auto k = p.lockKit();
+        copy = k->kit;
+    }
+    copy.name = "Set";
+    const auto file = tmp.file ("out/Set.trova");
+    juce::String error;
+    ASSERT_TRUE (TrovalinProcessor::writeKitFile (copy, file, true, error));
+    EXPECT_TRUE (error.isNotEmpty()) << "the missing sample is reported";
+
+    // Between the write and the take-over: cell 1 got another sample, cell 0 a second layer,
+    // and the missing layer was pointed somewhere else.
+    {
+        auto k = p.lockKit();
+        k->kit.cells[1].layers[0] = other;
+        k->kit.cells[0].layers.push_back (hat);
+        k->kit.cells[2].layers[0].ref.path = "/elsewhere/tom.wav";
+    }
+    p.adoptWrittenKit (copy, file);
+
+    auto k = p.lockKit();
+    EXPECT_EQ (k->kit.cells[0].layers[0].ref.relative, "Set Samples/kick.wav");
+    EXPECT_EQ (k->kit.cells[0].layers[1].ref.path, hat.ref.path) << "a layer the copy did not have";
+    EXPECT_EQ (k->kit.cells[1].layers[0].ref.path, other.ref.path);
+    EXPECT_TRUE (k->kit.cells[1].layers[0].ref.relative.isEmpty());
+    EXPECT_EQ (k->kit.cells[2].layers[0].ref.path, "/elsewhere/tom.wav");
+    EXPECT_EQ (k->kit.name, "Set");
+}
+
+TEST (KitFiles, ARepeatedSaveKnowsItsCopies)
+{
+    TempDir tmp;
+    TrovalinProcessor p;
+    const auto kick = writeTone (tmp.file ("src/kick.wav"), 0.1f);
+    const auto snare = writeTone (tmp.file ("src/snare.wav"), 0.2f);
+    {
+        auto k = p.lockKit();
+        k->kit.cells[0].layers = { loadedLayer (p, kick) };
+        k->kit.cells[1].layers = { loadedLayer (p, snare) };
+    }
+    const auto file = tmp.file ("Drums.trova");
+    const auto samples = tmp.file ("Drums Samples");
+    juce::String error;
+    ASSERT_TRUE (p.saveKit (file, true, error)) << error;
+    const auto copiedKick = samples.getChildFile ("kick.wav");
+    const auto stamp = copiedKick.getLastModificationTime();
+
+    // Again: the references already point at the copies; nothing is added or touched.
+    ASSERT_TRUE (p.saveKit (file, true, error)) << error;
+    EXPECT_EQ (namesIn (samples), juce::StringArray ({ "kick.wav", "snare.wav" }));
+    EXPECT_EQ (copiedKick.getLastModificationTime(), stamp);
+    EXPECT_EQ (p.getCell (0).layers[0].ref.path, copiedKick.getFullPathName());
+
+    // A copy deleted since is made again from the original; one replaced by a file of another
+    // size is not taken for the sample, and the sample gets a copy of its own beside it.
+    ASSERT_TRUE (copiedKick.deleteFile());
+    ASSERT_TRUE (samples.getChildFile ("snare.wav").replaceWithText ("not the snare"));
+    ASSERT_TRUE (p.saveKit (file, true, error)) << error;
+    EXPECT_EQ (trova::md5OfFile (copiedKick), trova::md5OfFile (kick));
+    EXPECT_EQ (p.getCell (1).layers[0].ref.path, samples.getChildFile ("snare 2.wav").getFullPathName());
+    EXPECT_EQ (trova::md5OfFile (samples.getChildFile ("snare 2.wav")), trova::md5OfFile (snare));
+    EXPECT_EQ (p.getCell (1).layers[0].ref.relative, "Drums Samples/snare 2.wav");
+}
+
+TEST (KitFiles, APreviewUnderWayStaysOutOfAReplacingKit)
+{
+    TempDir tmp;
+    const auto browserFile = writeTone (tmp.file ("browser/loop.wav"), 0.4f);
+    const auto kitFile = tmp.file ("Other.trova");
+    ASSERT_TRUE (kitFile.replaceWithText ("<?xml version=\"1.0\"?><TrovaKit/>"));
+    juce::MemoryBlock state;
+    {
+        TrovalinProcessor other;
+        other.getStateInformation (state);
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (TrovalinProcessor&)> replace;
+    };
+    const Case cases[] = {
+        { "load", [&] (TrovalinProcessor& p) { p.loadKit (kitFile); } },
+        { "new", [] (TrovalinProcessor& p) { p.newKit(); } },
+        { "host state", [&] (TrovalinProcessor& p) { p.setStateInformation (state.getData(), (int) state.getSize()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TrovalinProcessor p;
+        {
+            auto k = p.lockKit();
+            k->previewInContext = true;
+            k->playOnSelect = true;
+        }
+        {
+            trova::test::Gate gate (ProcessorAccess::samplePool (p)); // the job waits behind it
+            p.setPreview (0, browserFile);
+            c.replace (p);
+        }
+        drain (ProcessorAccess::samplePool (p));
+        drain (ProcessorAccess::searchPool (p));
+
+        auto k = p.lockKit();
+        EXPECT_EQ (k->previewCell, -1);
+        EXPECT_EQ (k->previewSample, nullptr);
+        EXPECT_EQ (ProcessorAccess::previewNote (p).load(), -1);
+        EXPECT_FALSE (p.keyboardState.isNoteOn (1, 36));
+    }
 }
 
 //==============================================================================

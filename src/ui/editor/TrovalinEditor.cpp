@@ -201,6 +201,9 @@ void TrovalinEditor::refresh()
         tip << "\n  " << folder.getFullPathName();
     if (sampleFolderButton.getTooltip() != tip)
         sampleFolderButton.setTooltip (tip);
+
+    // Tooltips of the cell column put together from pieces follow the language.
+    refreshComposedTexts();
 }
 
 void TrovalinEditor::refreshIrSlot()

@@ -181,6 +181,26 @@ public:
         thread's note forwarding), shown on the button and told in the status line. */
     void setMidiSelect (bool on);
 
+    // ---- kit files (EditorKitFiles.cpp) ----
+    /** "Neu": asks inside the window, then empties the kit (the master section, the master
+        modulation and the impulse response stay). */
+    void askForNewKit();
+    /** "Laden …": the dialog for a kit file, at the current one; its answer goes to loadKitChosen. */
+    void loadKitFile();
+    /** "Speichern …": the dialog for the file to save to, at saveProposal(); its answer goes to
+        saveKitChosen. */
+    void saveKitFile();
+    /** The load dialog's answer: an existing file (not a folder) replaces the kit; no file (a
+        cancelled dialog) or anything else does nothing. */
+    void loadKitChosen (const juce::File& file);
+    /** The save dialog's answer: the file gets the extension ".trova"; when that file exists, it
+        asks inside the window first. Then the kit is saved, with copies of its samples while
+        "mit Samples" is on, and the status line tells how it went. No file does nothing. */
+    void saveKitChosen (const juce::File& file);
+    /** Where the save dialog starts: the current kit file, else "<kit name>.trova" in the
+        documents folder. */
+    juce::File saveProposal() const;
+
     // ---- members, in construction order (destroyed in reverse) ----
     double shownIrSeconds = -1.0; // impulse length last given to the irLen knob's text
     TrovalinProcessor& processor;
@@ -288,6 +308,17 @@ private:
     void updateIrSeconds();
     void focusChanged();         // EditorWiring.cpp: the grid's focus or selection changed
     void layOutCards();          // EditorLayout.cpp
+
+    // Top bar, cell column and kit files (EditorTopBar.cpp, EditorKitFiles.cpp).
+    void refreshComposedTexts();                        // tooltips put together from pieces
+    void keyBoxChosen (bool lowBox);                    // a key box's item was picked
+    void learnKeysClicked();
+    void synthClicked();
+    void setRelative (bool shouldBeRelative);
+    void toggleBrowser();
+    void openKitChooser (const juce::String& title, const juce::File& start, int flags,
+                         std::function<void (const juce::File&)> chosen);
+    void writeKit (const juce::File& file, bool withSamples);
 
     // The status line's memory for a notice that "Lädt …" covered (EditorNotices.cpp).
     bool statusIsNotice = false;  // the line shows a notice of the processor

@@ -208,6 +208,47 @@ juce::Font OstrelLookAndFeel::getTextButtonFont (juce::TextButton& button, int b
     return ostrel::font (buttonHeight < 22 ? 11.5f : 13.0f, juce::Font::bold, button.getButtonText());
 }
 
+void OstrelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    constexpr juce::juce_wchar menuMark = 0x25be; // ▾
+    auto text = button.getButtonText();
+    if (text.getLastCharacter() != menuMark)
+    {
+        LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+    text = text.dropLastCharacters (1).trimEnd();
+
+    // The framework's indents and colours, then the text and the mark centred as one line.
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const float available = (float) (button.getWidth() - leftIndent - rightIndent);
+
+    const float markWidth = font.getHeight() * 0.5f, gap = text.isEmpty() ? 0.0f : font.getHeight() * 0.3f;
+    const float textWidth = juce::jlimit (0.0f, juce::jmax (0.0f, available - markWidth - gap),
+                                          font.getStringWidthFloat (text));
+    const float x = (float) leftIndent + juce::jmax (0.0f, (available - textWidth - gap - markWidth) / 2.0f);
+
+    if (textWidth > 0.0f)
+        g.drawFittedText (text, juce::Rectangle<float> (x, (float) yIndent, textWidth + 1.0f,
+                                                        (float) (button.getHeight() - 2 * yIndent)).toNearestInt(),
+                          juce::Justification::centredLeft, 1);
+
+    const float mx = x + textWidth + gap, cy = (float) button.getHeight() / 2.0f, mh = markWidth * 0.6f;
+    juce::Path mark;
+    mark.addTriangle (mx, cy - mh / 2.0f, mx + markWidth, cy - mh / 2.0f, mx + markWidth / 2.0f, cy + mh / 2.0f);
+    g.fillPath (mark);
+}
+
 void OstrelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
 {
     const int height = button.getHeight();
@@ -227,6 +268,19 @@ void OstrelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     if (width < 1)
         width = 0;
     g.drawFittedText (text, x, 0, width, height, juce::Justification::centredLeft, 2);
+}
+
+// ---- file dialog box ----
+
+juce::AttributedString OstrelLookAndFeel::createFileChooserHeaderText (const juce::String& title,
+                                                                      const juce::String& instructions)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.append (title, ostrel::font (17.0f, juce::Font::bold, title), juce::Colours::white);
+    if (instructions.isNotEmpty())
+        s.append ("\n\n" + instructions, ostrel::font (14.0f, juce::Font::plain, instructions), cardHi);
+    return s;
 }
 
 // ---- alert windows ----
@@ -389,6 +443,9 @@ juce::Font OstrelLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 void OstrelLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
+    // The box's own inset stands in for the label's border, which would take another 10 px from
+    // the text (a narrow box, such as one holding a note name, would show only "...").
+    label.setBorderSize (juce::BorderSize<int> (1, 1, 1, 1));
     label.setBounds (6, 1, box.getWidth() - 26, box.getHeight() - 2);
     label.setFont (getComboBoxFont (box)); // repaints only when the font really changed
 }

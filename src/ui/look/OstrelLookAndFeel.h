@@ -76,7 +76,15 @@ public:
     OstrelLookAndFeel();
 
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** As the framework draws it, except that a text ending in the menu mark "▾" gets the mark
+        drawn as a small triangle: the interface's faces have no such glyph. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+
+    /** The title of the framework's own file dialog box, in the interface's font (its default
+        face has no CJK glyphs). */
+    juce::AttributedString createFileChooserHeaderText (const juce::String& title,
+                                                        const juce::String& instructions) override;
 
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;

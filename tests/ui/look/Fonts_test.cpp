@@ -42,7 +42,11 @@ juce::StringArray column (int language)
         auto text = fields[language];
         if (language == trova::german)
             text = text.upToFirstOccurrenceOf ("|", false, false);
-        texts.add (text.replace ("\\n", "\n"));
+        text = text.replace ("\\n", "\n");
+        // The look draws the menu mark at the end of a button text itself (no face has it).
+        if (text.getLastCharacter() == 0x25be)
+            text = text.dropLastCharacters (1);
+        texts.add (text);
     }
     return texts;
 }

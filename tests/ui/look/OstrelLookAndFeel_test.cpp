@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using trova::test::LanguageScope;
 
@@ -219,4 +221,41 @@ TEST (LookAndFeel, MenusOpenInsideTheOutermostAncestor)
     EXPECT_TRUE (window.getChildComponent (1)->isVisible());
     juce::PopupMenu::dismissAllActiveMenus();
     window.setLookAndFeel (nullptr);
+}
+
+TEST (LookAndFeel, TheMenuMarkOfAButtonIsDrawnAsATriangle)
+{
+    // No face of the interface has "▾": drawn as a glyph it would be a box. The look draws it:
+    // lit rows that narrow from the top down, to the right of the text.
+    LanguageScope german (trova::german);
+    OstrelLookAndFeel lf;
+    juce::TextButton button;
+    button.setLookAndFeel (&lf);
+    button.setSize (120, 28);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+
+    const auto litColumns = [&] (const juce::String& text, int row)
+    {
+        button.setButtonText (text);
+        juce::Image image (juce::Image::ARGB, 120, 28, true);
+        juce::Graphics g (image);
+        lf.drawButtonText (g, button, false, false);
+        int lit = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            lit += image.getPixelAt (x, row).getAlpha() > 128 ? 1 : 0;
+        return lit;
+    };
+
+    const auto mark = juce::String::fromUTF8 ("▾");
+    std::vector<int> widths;
+    for (int y = 0; y < 28; ++y)
+        if (const int w = litColumns (mark, y); w > 0)
+            widths.push_back (w);
+    ASSERT_GE (widths.size(), 2u);
+    EXPECT_GT (widths.front(), widths.back());
+    EXPECT_TRUE (std::is_sorted (widths.rbegin(), widths.rend())) << "no box: every row narrower than the one above";
+
+    // With a text, the text and the mark share the line.
+    EXPECT_GT (litColumns (juce::String::fromUTF8 ("Ansicht ▾"), 14), litColumns ("Ansicht", 14));
+    button.setLookAndFeel (nullptr);
 }
