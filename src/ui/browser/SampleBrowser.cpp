@@ -297,7 +297,7 @@ void SampleBrowser::backgroundClicked (const juce::MouseEvent& e)
 {
     if (! e.mods.isPopupMenu())
         return;
-    backgroundMenu().showMenuAsync (ostrel::menuFor (&placesList),
+    ostrel::showMenu (backgroundMenu(), ostrel::menuFor (&placesList),
                                     [safe = juce::Component::SafePointer<SampleBrowser> (this)] (int item)
                                     {
                                         if (safe != nullptr && item > 0)
@@ -349,7 +349,7 @@ void SampleBrowser::showPlaceMenu (int row)
         return;
 
     // The folder, not the row: the places may be rebuilt while the menu is open.
-    placeMenu (row).showMenuAsync (ostrel::menuFor (&placesList),
+    ostrel::showMenu (placeMenu (row), ostrel::menuFor (&placesList),
                                    [safe = juce::Component::SafePointer<SampleBrowser> (this),
                                     folder = placeFolders[row]] (int item)
                                    {

@@ -98,7 +98,7 @@ void IrSlot::mouseUp (const juce::MouseEvent& e)
 
 void IrSlot::showMenu (juce::PopupMenu menu)
 {
-    menu.showMenuAsync (ostrel::menuFor (this));
+    ostrel::showMenu (std::move (menu), ostrel::menuFor (this));
 }
 
 juce::PopupMenu IrSlot::buildMenu()

@@ -85,10 +85,7 @@ juce::PopupMenu TrovalinEditor::buildViewMenu()
 void TrovalinEditor::showViewMenu()
 {
     auto menu = buildViewMenu();
-    // A menu window is made before it has a parent to inherit a look from; its submenus take it
-    // from their parent window.
-    menu.setLookAndFeel (&lookAndFeel);
-    menu.showMenuAsync (ostrel::menuFor (&viewButton),
+    ostrel::showMenu (std::move (menu), ostrel::menuFor (&viewButton),
                         [safe = juce::Component::SafePointer<TrovalinEditor> (this)] (int id)
                         {
                             if (safe != nullptr)

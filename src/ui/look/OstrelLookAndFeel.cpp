@@ -140,6 +140,13 @@ juce::PopupMenu::Options menuFor (juce::Component* target)
     return options;
 }
 
+void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void (int)> done)
+{
+    if (auto* target = options.getTargetComponent())
+        menu.setLookAndFeel (&target->getLookAndFeel());
+    menu.showMenuAsync (options, std::move (done));
+}
+
 } // namespace ostrel
 
 namespace

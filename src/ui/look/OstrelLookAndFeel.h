@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace ostrel
 {
 
@@ -61,6 +63,11 @@ inline const juce::String cmdKey { "Ctrl" };
     when it has a parent, its outermost ancestor as the parent, so the menu opens inside the
     window. Null gives default options. Callers may add a target screen area. */
 juce::PopupMenu::Options menuFor (juce::Component* target);
+
+/** Shows `menu` with `options` (from menuFor) and calls `done` with the chosen id, asynchronously.
+    The menu is drawn in its target's look and feel: a menu window is made before it has a parent to
+    inherit a look from, so a menu not told its look is drawn in the framework's default one. */
+void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void (int)> done = {});
 
 } // namespace ostrel
 

@@ -179,11 +179,8 @@ void CellMatrix::showMenu (int cell)
         menuShown (menu, cell);
         return;
     }
-    // A menu takes the look of its target only when told: otherwise it is drawn in the
-    // framework's default look.
-    menu.setLookAndFeel (&getLookAndFeel());
     const auto area = localAreaToGlobal (cellBox (cell).toNearestInt());
-    menu.showMenuAsync (ostrel::menuFor (this).withTargetScreenArea (area));
+    ostrel::showMenu (std::move (menu), ostrel::menuFor (this).withTargetScreenArea (area));
 }
 
 // ---- clipboard ----
