@@ -172,19 +172,16 @@ void DrumVoiceAlone (benchmark::State& state)
     v.prepare (rate);
     v.start (s, 7);
     const juce::ScopedNoDenormals noDenormals;
-    float sum = 0.0f;
+    std::vector<float> l (block), r (block);
     for (auto _ : state)
     {
         if (! v.active)
             v.start (s, 7);
-        for (int i = 0; i < block; ++i)
-        {
-            float l, r, room;
-            v.nextSample (l, r, room);
-            sum += l;
-        }
+        // In the engine's 32-sample steps.
+        for (int i = 0; i < block && v.active; i += 32)
+            v.render (l.data() + i, r.data() + i, 32);
+        benchmark::DoNotOptimize (l.data());
     }
-    benchmark::DoNotOptimize (sum);
     state.counters["nsPerSample"] = benchmark::Counter ((double) state.iterations() * block * 1e-9,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -1,16 +1,10 @@
 #include "engine/Engine.h"
+#include "engine/FastMath.h"
 #include "engine/Svf.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define TROVA_SSE2 1
-#else
- #define TROVA_SSE2 0
-#endif
 
 namespace trova
 {
@@ -715,17 +709,8 @@ void Engine::renderVoice (Voice& voice, const EngineKit::EngineCell& cell, int s
         bool mono = false, faded = false;
         if (voice.isSynth)
         {
-            for (int i = 0; i < sounding; ++i)
-            {
-                float room;
-                voice.drum.nextSample (l[i], r[i], room);
-                if (! voice.drum.active)
-                {
-                    rendered = i + 1;
-                    ended = true;
-                    break;
-                }
-            }
+            rendered = voice.drum.render (l, r, sounding);
+            ended = ended || ! voice.drum.active;
             for (int i = 0; i < rendered; ++i)
                 voice.noteTime += msPerSample;
         }
