@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace drum
@@ -80,6 +81,7 @@ inline __m128 squareWave4 (__m128 p, __m128 dt) noexcept
         return sign;
     return _mm_sub_ps (_mm_add_ps (sign, stepCorrection4 (p, dt)), stepCorrection4 (shiftedP, dt));
 }
+
 #endif
 
 // Limits a frequency to lo..hi; NaN goes to lo.
@@ -257,7 +259,7 @@ struct NoiseState
 // the phases move on.
 struct MetalLanes
 {
-    __m128 phase[2], inc[2];
+    __m128 phase[2], inc[2], top[2];
 
     MetalLanes (const float* phases, const float* increments) noexcept
     {
@@ -265,17 +267,61 @@ struct MetalLanes
         phase[1] = _mm_setr_ps (phases[4], phases[5], 0.25f, 0.25f);
         inc[0] = _mm_loadu_ps (increments);
         inc[1] = _mm_setr_ps (increments[4], increments[5], 0.01f, 0.01f);
+        for (int h = 0; h < 2; ++h)
+            top[h] = _mm_sub_ps (_mm_set1_ps (1.0f), inc[h]);
     }
 
-    void next (float* lanes) noexcept
+    // The sum of the six squares, partial 0 first, then the phases move on. Away from its edges a
+    // square is its sign, so most samples only count signs: whole numbers add up exactly in any
+    // order. Only a sample with some partial at an edge works out the corrections.
+    float nextSum() noexcept
     {
-        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+        int negative = 0, near = 0;
+        __m128 shifted[2];
         for (int h = 0; h < 2; ++h)
         {
-            _mm_storeu_ps (lanes + 4 * h, squareWave4 (phase[h], inc[h]));
+            const __m128 p = phase[h];
+            negative |= _mm_movemask_ps (_mm_cmpnlt_ps (p, half)) << (4 * h);
+            __m128 sh = _mm_add_ps (p, half);
+            sh = _mm_sub_ps (sh, _mm_and_ps (_mm_cmpge_ps (sh, one), one));
+            shifted[h] = sh;
+            const __m128 edge = _mm_or_ps (_mm_or_ps (_mm_cmplt_ps (p, inc[h]), _mm_cmpgt_ps (p, top[h])),
+                                           _mm_or_ps (_mm_cmplt_ps (sh, inc[h]), _mm_cmpgt_ps (sh, top[h])));
+            near |= _mm_movemask_ps (edge) << (4 * h);
+        }
+        float sum;
+        if ((near & 0x3F) == 0)
+            sum = signSums()[negative & 0x3F];
+        else
+        {
+            float lanes[8];
+            for (int h = 0; h < 2; ++h)
+                _mm_storeu_ps (lanes + 4 * h, squareWave4 (phase[h], inc[h]));
+            sum = 0.0f;
+            for (int k = 0; k < 6; ++k)
+                sum += lanes[k];
+        }
+        for (int h = 0; h < 2; ++h)
+        {
             const __m128 moved = _mm_add_ps (phase[h], inc[h]);
             phase[h] = _mm_sub_ps (moved, _mm_and_ps (_mm_cmpge_ps (moved, one), one));
         }
+        return sum;
+    }
+
+    // Sums of six signs, bit k set for a negative partial k.
+    static const float* signSums() noexcept
+    {
+        static const auto table = []
+        {
+            std::array<float, 64> t {};
+            for (int m = 0; m < 64; ++m)
+                for (int k = 0; k < 6; ++k)
+                    t[(size_t) m] += (m >> k) & 1 ? -1.0f : 1.0f;
+            return t;
+        }();
+        return table.data();
     }
 
     void storeInto (float* phases) const noexcept
@@ -289,14 +335,15 @@ struct MetalLanes
 #endif
 
 struct NoiseState;
-void metalSquares (NoiseState& st, const float* increments, float* lanes) noexcept;
+float metalSum (NoiseState& st, const float* increments) noexcept;
 
 #if TROVA_SSE2
-void metalSquares (NoiseState& st, const float* increments, float* lanes) noexcept
+float metalSum (NoiseState& st, const float* increments) noexcept
 {
     MetalLanes m (st.phases, increments);
-    m.next (lanes);
+    const float sum = m.nextSum();
     m.storeInto (st.phases);
+    return sum;
 }
 #endif
 
@@ -315,13 +362,10 @@ inline float noiseValue (const Voice& v, NoiseState& st, float time) noexcept
     }
     else if constexpr (type == 1) // "Metall": six band-limited squares
     {
-        float sum = 0.0f;
 #if TROVA_SSE2
-        float lanes[8];
-        metalSquares (st, v.metalIncrements, lanes);
-        for (int i = 0; i < 6; ++i)
-            sum += lanes[i];
+        float sum = metalSum (st, v.metalIncrements);
 #else
+        float sum = 0.0f;
         for (int i = 0; i < 6; ++i)
         {
             const float q = v.metalIncrements[i];
@@ -351,63 +395,96 @@ inline float noiseValue (const Voice& v, NoiseState& st, float time) noexcept
     }
 }
 
-// The filter's input x = (oscillators + noise) x attack ramp over a run; the click's draw comes
-// after the noise's in every sample, as both share the generator. type -1: no noise at all.
+// The state-variable filter's coefficients over a run: one set throughout, or one per sample
+// while the cutoff follows its envelope.
+struct FilterCoefficients
+{
+    bool steady;
+    float a1, a2, a3;
+    const float *a1At, *a2At, *a3At;
+};
+
+// Noise, click draw, the filter's input x = (oscillators + noise) x attack ramp, and the filter,
+// sample by sample in one loop: the noise's and the filter's recurrences then run side by side.
+// The click's draw comes after the noise's in every sample, as both share the generator.
+// type -1: no noise at all. y is the filter's output by type (3: x unfiltered, as any other
+// type); ringing[i] is abs(s1) + abs(s2) after sample i, for the end test.
 template <int type, bool clicks>
-void noiseRun (Voice& v, const float* timeAt, const float* noiseAt, const float* O, const float* envAt, float* x,
-               float* clickDraw, int n) noexcept
+void sourceRun (Voice& v, const float* timeAt, const float* noiseAt, const float* O, const float* envAt,
+                const FilterCoefficients& c, float* y, float* ringing, float* clickDraw, int n) noexcept
 {
     NoiseState st (v);
     const float amount = v.params.noise;
+    float metal[Voice::maxRun];
 #if TROVA_SSE2
     if constexpr (type == 1)
     {
         // The partials' phases stay in their registers for the whole run.
-        MetalLanes metal (st.phases, v.metalIncrements);
+        MetalLanes lanes (st.phases, v.metalIncrements);
         for (int i = 0; i < n; ++i)
-        {
-            float lanes[8];
-            metal.next (lanes);
-            float sum = 0.0f;
-            for (int k = 0; k < 6; ++k)
-                sum += lanes[k];
-            sum /= 6.0f;
-            st.hp += (sum - st.hp) * v.metalHpCoef;
-            const float N = (sum - st.hp) * 1.6f * amount * noiseAt[i];
-            if constexpr (clicks)
-                clickDraw[i] = st.nextRandom();
-            x[i] = (O[i] + N) * envAt[i];
-        }
-        metal.storeInto (st.phases);
-        st.storeInto (v);
-        return;
+            metal[i] = lanes.nextSum() / 6.0f;
+        lanes.storeInto (st.phases);
     }
 #endif
+    const int filterType = v.params.filterType;
+    const float k = v.k, bandGain = v.bandGain, hpCoef = v.metalHpCoef;
+    float s1 = v.filterS1, s2 = v.filterS2, hp = st.hp;
     for (int i = 0; i < n; ++i)
     {
         float N = 0.0f;
+#if TROVA_SSE2
+        if constexpr (type == 1)
+        {
+            hp += (metal[i] - hp) * hpCoef;
+            N = (metal[i] - hp) * 1.6f * amount * noiseAt[i];
+        }
+        else
+#endif
         if constexpr (type >= 0)
             N = noiseValue<type> (v, st, timeAt[i]) * amount * noiseAt[i];
         if constexpr (clicks)
             clickDraw[i] = st.nextRandom();
-        x[i] = (O[i] + N) * envAt[i];
+        const float xi = (O[i] + N) * envAt[i];
+
+        const float a1 = c.steady ? c.a1 : c.a1At[i];
+        const float a2 = c.steady ? c.a2 : c.a2At[i];
+        const float a3 = c.steady ? c.a3 : c.a3At[i];
+        const float h = xi - s2;
+        const float band = a1 * s1 + a2 * h;
+        const float low = s2 + a2 * s1 + a3 * h;
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+        ringing[i] = std::abs (s1) + std::abs (s2);
+        switch (filterType)
+        {
+            case 0:  y[i] = low; break;
+            case 1:  y[i] = band * bandGain; break;
+            case 2:  y[i] = xi - k * band - low; break;
+            default: y[i] = xi; break;
+        }
     }
+    v.filterS1 = s1, v.filterS2 = s2;
+#if TROVA_SSE2
+    if constexpr (type == 1)
+        st.hp = hp;
+#endif
+    (void) metal;
     st.storeInto (v);
 }
 
 template <bool clicks>
-void noiseRun (Voice& v, const float* timeAt, const float* noiseAt, const float* O, const float* envAt, float* x,
-               float* clickDraw, int n) noexcept
+void sourceRun (Voice& v, const float* timeAt, const float* noiseAt, const float* O, const float* envAt,
+                const FilterCoefficients& c, float* y, float* ringing, float* clickDraw, int n) noexcept
 {
     if (! (v.params.noise > 0.0f))
-        return noiseRun<-1, clicks> (v, timeAt, noiseAt, O, envAt, x, clickDraw, n);
+        return sourceRun<-1, clicks> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
     switch (v.params.noiseType)
     {
-        case 0: return noiseRun<0, clicks> (v, timeAt, noiseAt, O, envAt, x, clickDraw, n);
-        case 1: return noiseRun<1, clicks> (v, timeAt, noiseAt, O, envAt, x, clickDraw, n);
-        case 2: return noiseRun<2, clicks> (v, timeAt, noiseAt, O, envAt, x, clickDraw, n);
-        case 3: return noiseRun<3, clicks> (v, timeAt, noiseAt, O, envAt, x, clickDraw, n);
-        default: return noiseRun<4, clicks> (v, timeAt, noiseAt, O, envAt, x, clickDraw, n);
+        case 0: return sourceRun<0, clicks> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
+        case 1: return sourceRun<1, clicks> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
+        case 2: return sourceRun<2, clicks> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
+        case 3: return sourceRun<3, clicks> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
+        default: return sourceRun<4, clicks> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
     }
 }
 } // namespace
@@ -456,53 +533,6 @@ int Voice::render (float* left, float* right, int n) noexcept
 
 namespace
 {
-// The state-variable filter over a run; type 3 passes x on (any other type does). ringing[i] is
-// abs(s1) + abs(s2) after sample i, for the end test. steady: one cutoff for the whole run.
-template <int type, typename CutoffAt>
-void filterRun (Voice& v, const float* x, float* y, float* ringing, int n, bool steady, CutoffAt&& cutoffAt) noexcept
-{
-    auto design = [&v] (float fc) noexcept
-    {
-        if (fc != v.lastFc)
-        {
-            const float g = trova::fastmath::tanPi (fc * v.dt);
-            v.fa1 = 1.0f / (1.0f + g * (g + v.k));
-            v.fa2 = g * v.fa1;
-            v.fa3 = g * v.fa2;
-            v.lastFc = fc;
-        }
-    };
-    if (steady)
-        design (cutoffAt (0));
-    float s1 = v.filterS1, s2 = v.filterS2;
-    float a1 = v.fa1, a2 = v.fa2, a3 = v.fa3;
-    const float k = v.k, bandGain = v.bandGain;
-    for (int i = 0; i < n; ++i)
-    {
-        if (! steady)
-        {
-            design (cutoffAt (i));
-            a1 = v.fa1, a2 = v.fa2, a3 = v.fa3;
-        }
-        const float xi = x[i];
-        const float h = xi - s2;
-        const float band = a1 * s1 + a2 * h;
-        const float low = s2 + a2 * s1 + a3 * h;
-        s1 = 2.0f * band - s1;
-        s2 = 2.0f * low - s2;
-        ringing[i] = std::abs (s1) + std::abs (s2);
-        if constexpr (type == 0)
-            y[i] = low;
-        else if constexpr (type == 1)
-            y[i] = band * bandGain;
-        else if constexpr (type == 2)
-            y[i] = xi - k * band - low;
-        else
-            y[i] = xi;
-    }
-    v.filterS1 = s1, v.filterS2 = s2;
-}
-
 // 2^a, worked out again only when a moved. Within 2^-27 of 0 it is exactly 1 (the error of the
 // library's 2^x is far below the half step to the next float there).
 struct PowerOfTwo
@@ -582,15 +612,43 @@ int Voice::renderRun (float* left, float* right, float* room, int n) noexcept
     float envAt[maxRun], oscAt[maxRun], noiseAt[maxRun], clickAt[maxRun], timeAt[maxRun], pitchAt[maxRun],
         filterAt[maxRun];
 
-    // 1. Envelopes: the oscillator and noise decays only start once the attack is complete.
+    const float nyq = 0.45f * sampleRate;
+    float inc1[maxRun], inc2[maxRun], phase1At[maxRun], phase2At[maxRun], O[maxRun];
+    const float base = p.pitch * pitchRatio;
+    PowerOfTwo pitchPower;
+    // 2. The frequencies of sample i (pitchAt[i] in place).
+    auto frequencies = [&] (int i) noexcept
+    {
+        float f1 = base;
+        if (p.pitchEnv != 0.0f)
+            f1 *= pitchPower (p.pitchEnv * pitchAt[i] / 12.0f);
+        const float f2 = limitFreq (detuneRatio * f1, 1.0f, nyq);
+        inc1[i] = limitFreq (f1, 1.0f, nyq) * dt;
+        inc2[i] = f2 * dt;
+    };
+    // The pitch envelope stands still at 0, or without a decay: one frequency for the run.
+    const bool steadyPitch = p.pitchEnv == 0.0f || pitchEnvValue == 0.0f || pitchEnvDecayCoef == 1.0f;
+
+    // 1. Envelopes: the oscillator and noise decays only start once the attack is complete. With
+    // a steady pitch the oscillators' phases move in the same loop (3. below), as do the seconds.
     {
         const float e0 = env, oe0 = oscEnv, ne0 = noiseEnv, pe0 = pitchEnvValue, fe0 = filterEnvValue, ce0 = clickEnv;
+        const float t0 = time, ph10 = phase1, ph20 = phase2;
+        float t = t0, a1 = ph10, a2 = ph20;
+        float step1 = 0.0f, step2 = 0.0f;
+        if (steadyPitch)
+        {
+            pitchAt[0] = pe0 * pitchEnvDecayCoef; // what the loop gives at every sample
+            frequencies (0);
+            step1 = inc1[0], step2 = inc2[0];
+        }
         // The decays only fall, so when the last value of a run is still above the flush
         // threshold no value of it was flushed: the run is then done without the tests, and done
         // again with them otherwise (once, at the end of a decay).
         auto decays = [&] (bool flush) noexcept
         {
             float e = e0, oe = oe0, ne = ne0, pe = pe0, fe = fe0, ce = ce0;
+            t = t0, a1 = ph10, a2 = ph20;
             auto step = [flush] (float x, float c) noexcept { return flush ? flushTiny (x * c) : x * c; };
             for (int i = 0; i < n; ++i)
             {
@@ -606,12 +664,25 @@ int Voice::renderRun (float* left, float* right, float* room, int n) noexcept
                 pe = step (pe, pitchEnvDecayCoef);
                 fe = step (fe, filterEnvDecayCoef);
                 ce = step (ce, clickDecayCoef);
+                t += dt;
                 envAt[i] = e;
                 oscAt[i] = oe;
                 noiseAt[i] = ne;
                 pitchAt[i] = pe;
                 filterAt[i] = fe;
                 clickAt[i] = ce;
+                timeAt[i] = t;
+                if (steadyPitch)
+                {
+                    phase1At[i] = a1;
+                    phase2At[i] = a2;
+                    a1 += step1;
+                    if (a1 >= 1.0f)
+                        a1 -= 1.0f;
+                    a2 += step2;
+                    if (a2 >= 1.0f)
+                        a2 -= 1.0f;
+                }
             }
             // A decay that stood at zero from the start stays there; one that only reached zero
             // on the way may have passed through values the flush would have cut off.
@@ -622,60 +693,34 @@ int Voice::renderRun (float* left, float* right, float* room, int n) noexcept
         };
         if (! decays (false))
             decays (true);
-        float t = time;
-        for (int i = 0; i < n; ++i)
-        {
-            t += dt;
-            timeAt[i] = t;
-        }
         env = envAt[n - 1], oscEnv = oscAt[n - 1], noiseEnv = noiseAt[n - 1], pitchEnvValue = pitchAt[n - 1];
         filterEnvValue = filterAt[n - 1], clickEnv = clickAt[n - 1], time = t;
-    }
 
-    // 2. Frequencies. The envelopes only fall (or stand still), so a run whose first and last
-    // values agree holds one value throughout.
-    const float nyq = 0.45f * sampleRate;
-    float inc1[maxRun], inc2[maxRun];
-    {
-        const float base = p.pitch * pitchRatio;
-        PowerOfTwo pow2;
-        auto frequencies = [&] (int i) noexcept
+        if (steadyPitch)
         {
-            float f1 = base;
-            if (p.pitchEnv != 0.0f)
-                f1 *= pow2 (p.pitchEnv * pitchAt[i] / 12.0f);
-            const float f2 = limitFreq (detuneRatio * f1, 1.0f, nyq);
-            inc1[i] = limitFreq (f1, 1.0f, nyq) * dt;
-            inc2[i] = f2 * dt;
-        };
-        if (p.pitchEnv == 0.0f || pitchAt[0] == pitchAt[n - 1])
-        {
-            frequencies (0);
-            std::fill (inc1 + 1, inc1 + n, inc1[0]);
-            std::fill (inc2 + 1, inc2 + n, inc2[0]);
+            std::fill (inc1, inc1 + n, step1);
+            std::fill (inc2, inc2 + n, step2);
         }
         else
+        {
+            // 2.-3. The frequencies follow the pitch envelope, the phases follow them.
             for (int i = 0; i < n; ++i)
                 frequencies (i);
-    }
-
-    // 3. Oscillators: the phases advance whether or not they sound.
-    float phase1At[maxRun], phase2At[maxRun], O[maxRun];
-    {
-        float a1 = phase1, a2 = phase2;
-        for (int i = 0; i < n; ++i)
-        {
-            phase1At[i] = a1;
-            phase2At[i] = a2;
-            a1 += inc1[i];
-            if (a1 >= 1.0f)
-                a1 -= 1.0f;
-            a2 += inc2[i];
-            if (a2 >= 1.0f)
-                a2 -= 1.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                phase1At[i] = a1;
+                phase2At[i] = a2;
+                a1 += inc1[i];
+                if (a1 >= 1.0f)
+                    a1 -= 1.0f;
+                a2 += inc2[i];
+                if (a2 >= 1.0f)
+                    a2 -= 1.0f;
+            }
         }
         phase1 = a1, phase2 = a2;
     }
+
     if (p.oscLevel > 0.0f)
     {
         float o1[maxRun], o2[maxRun];
@@ -693,34 +738,50 @@ int Voice::renderRun (float* left, float* right, float* room, int n) noexcept
     else
         std::fill (O, O + n, 0.0f);
 
-    // 4.-5. Noise and the filter's input.
-    float x[maxRun], clickDraw[maxRun];
-    const bool clicks = p.click > 0.0f;
-    if (clicks)
-        noiseRun<true> (*this, timeAt, noiseAt, O, envAt, x, clickDraw, n);
-    else
-        noiseRun<false> (*this, timeAt, noiseAt, O, envAt, x, clickDraw, n);
-
-    // 6. Filter; the cutoff follows its envelope, the coefficients follow the cutoff.
-    float y[maxRun], ringing[maxRun];
+    // 6. The filter's coefficients: the cutoff follows its envelope, the coefficients the cutoff.
+    float a1At[maxRun], a2At[maxRun], a3At[maxRun];
+    FilterCoefficients coefficients {};
     {
         PowerOfTwo pow2;
-        auto cutoffAt = [&] (int i) noexcept
+        auto design = [&] (int i) noexcept
         {
             float fc = p.cutoff;
             if (p.filterEnv != 0.0f)
                 fc *= pow2 (7.0f * p.filterEnv * filterAt[i]);
-            return limitFreq (fc, 16.0f, nyq);
+            fc = limitFreq (fc, 16.0f, nyq);
+            if (fc != lastFc)
+            {
+                const float g = trova::fastmath::tanPi (fc * dt);
+                fa1 = 1.0f / (1.0f + g * (g + k));
+                fa2 = g * fa1;
+                fa3 = g * fa2;
+                lastFc = fc;
+            }
         };
-        const bool steady = p.filterEnv == 0.0f || filterAt[0] == filterAt[n - 1];
-        switch (p.filterType)
+        coefficients.steady = p.filterEnv == 0.0f || filterAt[0] == filterAt[n - 1];
+        if (coefficients.steady)
         {
-            case 0: filterRun<0> (*this, x, y, ringing, n, steady, cutoffAt); break;
-            case 1: filterRun<1> (*this, x, y, ringing, n, steady, cutoffAt); break;
-            case 2: filterRun<2> (*this, x, y, ringing, n, steady, cutoffAt); break;
-            default: filterRun<3> (*this, x, y, ringing, n, steady, cutoffAt); break;
+            design (0);
+            coefficients.a1 = fa1, coefficients.a2 = fa2, coefficients.a3 = fa3;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                design (i);
+                a1At[i] = fa1, a2At[i] = fa2, a3At[i] = fa3;
+            }
+            coefficients.a1At = a1At, coefficients.a2At = a2At, coefficients.a3At = a3At;
         }
     }
+
+    // 4.-6. Noise, the filter's input and the filter.
+    float y[maxRun], ringing[maxRun], clickDraw[maxRun];
+    const bool clicks = p.click > 0.0f;
+    if (clicks)
+        sourceRun<true> (*this, timeAt, noiseAt, O, envAt, coefficients, y, ringing, clickDraw, n);
+    else
+        sourceRun<false> (*this, timeAt, noiseAt, O, envAt, coefficients, y, ringing, clickDraw, n);
 
     // 7.-9. Click, drive, output gain and pan.
     const bool drives = p.drive > 0.001f;
