@@ -533,6 +533,44 @@ int Voice::render (float* left, float* right, int n) noexcept
 
 namespace
 {
+// The filter's coefficients for the cutoffs cutoff x 2^(depth x envelope[i]), each limited to
+// 16 Hz .. nyq, as the steady case works them out one at a time; lastFc ends on the last cutoff.
+void filterDesigns (float cutoff, float depth, const float* envelope, float nyq, float dt, float k, float* a1,
+                    float* a2, float* a3, int n, float& lastFc) noexcept
+{
+    auto one = [&] (int i) noexcept
+    {
+        const float fc = limitFreq (cutoff * trova::fastmath::exp2 (depth * envelope[i]), 16.0f, nyq);
+        const float g = trova::fastmath::tanPi (fc * dt);
+        a1[i] = 1.0f / (1.0f + g * (g + k));
+        a2[i] = g * a1[i];
+        a3[i] = g * a2[i];
+        lastFc = fc;
+    };
+    int i = 0;
+#if TROVA_SSE2
+    namespace simd = trova::fastmath::simd;
+    const __m128 lo = _mm_set1_ps (16.0f), hi = _mm_set1_ps (nyq), one1 = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 fc = _mm_mul_ps (_mm_set1_ps (cutoff), simd::exp2 (_mm_mul_ps (_mm_set1_ps (depth), _mm_loadu_ps (envelope + i))));
+        fc = simd::select (_mm_cmpge_ps (fc, lo), fc, lo);
+        fc = simd::select (_mm_cmpgt_ps (fc, hi), hi, fc);
+        const __m128 g = simd::tanPi (_mm_mul_ps (fc, _mm_set1_ps (dt)));
+        const __m128 c1 = _mm_div_ps (one1, _mm_add_ps (one1, _mm_mul_ps (g, _mm_add_ps (g, _mm_set1_ps (k)))));
+        const __m128 c2 = _mm_mul_ps (g, c1);
+        _mm_storeu_ps (a1 + i, c1);
+        _mm_storeu_ps (a2 + i, c2);
+        _mm_storeu_ps (a3 + i, _mm_mul_ps (g, c2));
+        float last[4];
+        _mm_storeu_ps (last, fc);
+        lastFc = last[3];
+    }
+#endif
+    for (; i < n; ++i)
+        one (i);
+}
+
 // 2^a, worked out again only when a moved. Within 2^-27 of 0 it is exactly 1 (the error of the
 // library's 2^x is far below the half step to the next float there).
 struct PowerOfTwo
@@ -739,40 +777,31 @@ int Voice::renderRun (float* left, float* right, float* room, int n) noexcept
         std::fill (O, O + n, 0.0f);
 
     // 6. The filter's coefficients: the cutoff follows its envelope, the coefficients the cutoff.
+    // The envelope's 2^x is the fast one: unlike the pitch, the cutoff adds up nothing over time.
     float a1At[maxRun], a2At[maxRun], a3At[maxRun];
     FilterCoefficients coefficients {};
+    coefficients.steady = p.filterEnv == 0.0f || filterAt[0] == filterAt[n - 1];
+    if (coefficients.steady)
     {
-        PowerOfTwo pow2;
-        auto design = [&] (int i) noexcept
+        float fc = p.cutoff;
+        if (p.filterEnv != 0.0f)
+            fc *= trova::fastmath::exp2 (7.0f * p.filterEnv * filterAt[0]);
+        fc = limitFreq (fc, 16.0f, nyq);
+        if (fc != lastFc)
         {
-            float fc = p.cutoff;
-            if (p.filterEnv != 0.0f)
-                fc *= pow2 (7.0f * p.filterEnv * filterAt[i]);
-            fc = limitFreq (fc, 16.0f, nyq);
-            if (fc != lastFc)
-            {
-                const float g = trova::fastmath::tanPi (fc * dt);
-                fa1 = 1.0f / (1.0f + g * (g + k));
-                fa2 = g * fa1;
-                fa3 = g * fa2;
-                lastFc = fc;
-            }
-        };
-        coefficients.steady = p.filterEnv == 0.0f || filterAt[0] == filterAt[n - 1];
-        if (coefficients.steady)
-        {
-            design (0);
-            coefficients.a1 = fa1, coefficients.a2 = fa2, coefficients.a3 = fa3;
+            const float g = trova::fastmath::tanPi (fc * dt);
+            fa1 = 1.0f / (1.0f + g * (g + k));
+            fa2 = g * fa1;
+            fa3 = g * fa2;
+            lastFc = fc;
         }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                design (i);
-                a1At[i] = fa1, a2At[i] = fa2, a3At[i] = fa3;
-            }
-            coefficients.a1At = a1At, coefficients.a2At = a2At, coefficients.a3At = a3At;
-        }
+        coefficients.a1 = fa1, coefficients.a2 = fa2, coefficients.a3 = fa3;
+    }
+    else
+    {
+        filterDesigns (p.cutoff, 7.0f * p.filterEnv, filterAt, nyq, dt, k, a1At, a2At, a3At, n, lastFc);
+        fa1 = a1At[n - 1], fa2 = a2At[n - 1], fa3 = a3At[n - 1];
+        coefficients.a1At = a1At, coefficients.a2At = a2At, coefficients.a3At = a3At;
     }
 
     // 4.-6. Noise, the filter's input and the filter.

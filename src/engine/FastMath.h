@@ -200,6 +200,54 @@ inline __m128 tanh (__m128 x) noexcept
     const __m128 outside = select (isNan, x, copysign (one, x));
     return select (_mm_cmplt_ps (a, _mm_set1_ps (0.625f)), small, select (mid, large, outside));
 }
+// exp2 over its whole domain, the scalar function's branches as selects.
+inline __m128 exp2 (__m128 x) noexcept
+{
+    const __m128 isNan = _mm_cmpunord_ps (x, x);
+    const __m128 below = _mm_cmpnlt_ps (_mm_set1_ps (-126.0f), x); // ! (x > -126), NaN too
+    const __m128 xc = _mm_min_ps (select (below, _mm_setzero_ps(), x), _mm_set1_ps (127.0f));
+    const __m128 shift = _mm_set1_ps (12582912.0f);
+    const __m128 r = _mm_sub_ps (_mm_add_ps (xc, shift), shift);
+    const __m128 f = _mm_mul_ps (_mm_sub_ps (xc, r), _mm_set1_ps (0.69314718055994531f));
+    const __m128i i = _mm_cvttps_epi32 (r);
+    __m128 p = _mm_set1_ps (1.0f / 5040.0f);
+    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 720.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 120.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 24.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 6.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (0.5f));
+    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f));
+    const __m128i low = _mm_cmpgt_epi32 (_mm_set1_epi32 (-125), i); // i <= -126
+    const __m128i exponent = _mm_add_epi32 (i, _mm_add_epi32 (_mm_set1_epi32 (127), _mm_and_si128 (low, _mm_set1_epi32 (64))));
+    __m128 y = _mm_mul_ps (p, _mm_castsi128_ps (_mm_slli_epi32 (exponent, 23)));
+    y = select (_mm_castsi128_ps (low), _mm_mul_ps (y, _mm_set1_ps (5.42101086e-20f)), y); // 2^-64
+    return select (below, _mm_and_ps (isNan, x), y);
+}
+
+// tan (pi x) for x in 0..0.5, one division as in the scalar function.
+inline __m128 tanPi (__m128 x) noexcept
+{
+    const __m128 pi = _mm_set1_ps (3.14159265358979323846f);
+    const __m128 nearZero = _mm_cmple_ps (x, _mm_set1_ps (0.25f));
+    const __m128 t = _mm_mul_ps (pi, select (nearZero, x, _mm_sub_ps (_mm_set1_ps (0.5f), x)));
+    const __m128 t2 = _mm_mul_ps (t, t);
+    __m128 s = _mm_set1_ps (-1.0f / 39916800.0f);
+    s = _mm_add_ps (_mm_mul_ps (s, t2), _mm_set1_ps (1.0f / 362880.0f));
+    s = _mm_sub_ps (_mm_mul_ps (s, t2), _mm_set1_ps (1.0f / 5040.0f));
+    s = _mm_add_ps (_mm_mul_ps (s, t2), _mm_set1_ps (1.0f / 120.0f));
+    s = _mm_sub_ps (_mm_mul_ps (s, t2), _mm_set1_ps (1.0f / 6.0f));
+    s = _mm_add_ps (t, _mm_mul_ps (_mm_mul_ps (t, t2), s));
+    __m128 c = _mm_set1_ps (1.0f / 479001600.0f);
+    c = _mm_sub_ps (_mm_mul_ps (c, t2), _mm_set1_ps (1.0f / 3628800.0f));
+    c = _mm_add_ps (_mm_mul_ps (c, t2), _mm_set1_ps (1.0f / 40320.0f));
+    c = _mm_sub_ps (_mm_mul_ps (c, t2), _mm_set1_ps (1.0f / 720.0f));
+    c = _mm_add_ps (_mm_mul_ps (c, t2), _mm_set1_ps (1.0f / 24.0f));
+    c = _mm_sub_ps (_mm_mul_ps (c, t2), _mm_set1_ps (0.5f));
+    c = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (t2, c));
+    return _mm_div_ps (select (nearZero, s, c), select (nearZero, c, s));
+}
+
 // sin (x) for 0 <= x <= 8 (an oscillator's 2 pi x phase), within 2e-7 of the exact value: the
 // quarter turn taken off in three parts, then the sine or cosine series of what is left.
 inline __m128 sin (__m128 x) noexcept

@@ -105,6 +105,27 @@ TEST (FastMath, FourLanesRoundExactlyAsOne)
         for (size_t k = 0; k < 4; ++k)
             ASSERT_EQ (bits (lanes[k]), bits (fm::tanh (xs[i + k]))) << "tanh " << xs[i + k];
 
+        _mm_storeu_ps (lanes, fm::simd::exp2 (_mm_loadu_ps (xs.data() + i)));
+        for (size_t k = 0; k < 4; ++k)
+            ASSERT_EQ (bits (lanes[k]), bits (fm::exp2 (xs[i + k]))) << "exp2 " << xs[i + k];
+        for (float scale : { 3.2f, 0.316f })
+        {
+            float wide[4];
+            for (size_t k = 0; k < 4; ++k)
+                wide[k] = xs[i + k] * scale; // out to +-128, through the low and the clamped ends
+            _mm_storeu_ps (lanes, fm::simd::exp2 (_mm_loadu_ps (wide)));
+            for (size_t k = 0; k < 4; ++k)
+                ASSERT_EQ (bits (lanes[k]), bits (fm::exp2 (wide[k]))) << "exp2 " << wide[k];
+        }
+
+        float tangent[4];
+        for (size_t k = 0; k < 4; ++k)
+            tangent[k] = std::abs (xs[i + k]) * 0.0125f; // 0 .. 0.5, the filter's range
+        _mm_storeu_ps (lanes, fm::simd::tanPi (_mm_loadu_ps (tangent)));
+        for (size_t k = 0; k < 4; ++k)
+            if (tangent[k] <= 0.5f)
+                ASSERT_EQ (bits (lanes[k]), bits (fm::tanPi (tangent[k]))) << "tanPi " << tangent[k];
+
         float positive[4];
         for (size_t k = 0; k < 4; ++k)
             positive[k] = std::min (std::abs (xs[i + k]), 127.0f);
