@@ -255,6 +255,47 @@ Scene voicePathScene()
     return s;
 }
 
+// The dense scene through full channel strips: three EQ bands and a level ramp, every
+// saturation character with and without its tone filter, compressors with soft and hard knees
+// and dry mixes, all four sends and several outputs, with modulated strip targets.
+Scene stripScene()
+{
+    Scene s = denseScene ({}, true, 256);
+    s.settings.ppq = -1.0;
+    for (int c = 0; c < 8; ++c)
+    {
+        auto& cell = s.kit.cells[(size_t) c];
+        cell[P::eqLow] = 4.0f - (float) c;
+        cell[P::eqLowFreq] = 80.0f + 30.0f * (float) c;
+        cell[P::eqMid] = c % 3 == 0 ? 0.0f : -3.0f;
+        cell[P::eqMidQ] = 0.5f + 0.3f * (float) c;
+        cell[P::eqHigh] = c % 2 == 0 ? 3.0f : 0.0f;
+        cell[P::eqLevel] = (float) (c % 3) - 1.0f;
+        cell[P::satDrive] = 4.0f + 3.0f * (float) c;
+        cell[P::satMode] = (float) (c % 5);
+        cell[P::satTone] = c < 5 ? 8000.0f : 20000.0f;
+        cell[P::satMix] = 0.6f + 0.05f * (float) c;
+        cell[P::satLevel] = c % 2 == 0 ? -2.0f : 0.0f;
+        cell[P::compRatio] = c == 7 ? 1.0f : 2.0f + (float) c;
+        cell[P::compThreshold] = -24.0f + 2.0f * (float) c;
+        cell[P::compKnee] = c % 2 == 0 ? 6.0f : 0.0f;
+        cell[P::compAttack] = 1.0f + 3.0f * (float) c;
+        cell[P::compRelease] = 40.0f + 20.0f * (float) c;
+        cell[P::compGain] = 2.0f;
+        cell[P::compMix] = c % 3 == 0 ? 0.7f : 1.0f;
+        cell[P::sendA] = 0.2f;
+        cell[P::sendB] = c % 2 == 0 ? 0.2f : 0.0f;
+        cell[P::sendC] = c % 2 == 1 ? 0.2f : 0.0f;
+        cell[P::volume] = -3.0f;
+        cell[P::pan] = (float) (c - 4) / 5.0f;
+        cell[P::output] = (float) (c % 3);
+        cell.mods[0] = { 2, (int) P::eqMid, 74, 0.1f, false };
+        cell.mods[1] = { 5, (int) P::satDrive, 74, 0.2f, false };
+        cell.mods[2] = { 9, (int) P::compThreshold, 74, 0.1f, false };
+    }
+    return s;
+}
+
 // Both tape delays and the hall fed for a second, left to fall silent, moved while silent (the
 // master LFOs glide the delay time and the room size, a knob moves the delay time), woken by
 // new notes and left to fall silent again.
@@ -373,6 +414,11 @@ TEST (EngineReference, DenseSceneModulated)
     DenseOptions o;
     o.modulation = true;
     checkHashes ("dense-modulated", denseScene (o, true, 512));
+}
+
+TEST (EngineReference, DenseSceneThroughFullStrips)
+{
+    checkHashes ("strips", stripScene());
 }
 
 TEST (EngineReference, EveryVoicePath)
