@@ -225,6 +225,32 @@ inline __m128 exp2 (__m128 x) noexcept
     return select (below, _mm_and_ps (isNan, x), y);
 }
 
+// log2 for positive normal x, as the scalar function (other lanes give what its bit arithmetic
+// gives them, which callers select away).
+inline __m128 log2 (__m128 x) noexcept
+{
+    const __m128i b = _mm_castps_si128 (x);
+    __m128i e = _mm_sub_epi32 (_mm_and_si128 (_mm_srli_epi32 (b, 23), _mm_set1_epi32 (0xFF)), _mm_set1_epi32 (127));
+    __m128 m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (b, _mm_set1_epi32 (0x007FFFFF)), _mm_set1_epi32 (0x3F800000)));
+    const __m128 high = _mm_cmpgt_ps (m, _mm_set1_ps (1.41421356f));
+    m = select (high, _mm_mul_ps (m, _mm_set1_ps (0.5f)), m);
+    e = _mm_sub_epi32 (e, _mm_castps_si128 (high)); // +1 where high (the mask is -1)
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 s = _mm_div_ps (_mm_sub_ps (m, one), _mm_add_ps (m, one));
+    const __m128 s2 = _mm_mul_ps (s, s);
+    __m128 p = _mm_set1_ps (1.0f / 11.0f);
+    p = _mm_add_ps (_mm_mul_ps (p, s2), _mm_set1_ps (1.0f / 9.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, s2), _mm_set1_ps (1.0f / 7.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, s2), _mm_set1_ps (1.0f / 5.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, s2), _mm_set1_ps (1.0f / 3.0f));
+    p = _mm_add_ps (_mm_mul_ps (p, s2), one);
+    return _mm_add_ps (_mm_cvtepi32_ps (e), _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (2.0f * 1.44269504088896341f), s), p));
+}
+
+// std::max (a, b) and std::min (a, b) to the lane: a NaN in a is kept, one in b is not.
+inline __m128 max (__m128 a, __m128 b) noexcept { return select (_mm_cmplt_ps (a, b), b, a); }
+inline __m128 min (__m128 a, __m128 b) noexcept { return select (_mm_cmplt_ps (b, a), b, a); }
+
 // tan (pi x) for x in 0..0.5, one division as in the scalar function.
 inline __m128 tanPi (__m128 x) noexcept
 {

@@ -126,6 +126,14 @@ TEST (FastMath, FourLanesRoundExactlyAsOne)
             if (tangent[k] <= 0.5f)
                 ASSERT_EQ (bits (lanes[k]), bits (fm::tanPi (tangent[k]))) << "tanPi " << tangent[k];
 
+        float level[4];
+        for (size_t k = 0; k < 4; ++k)
+            level[k] = std::abs (xs[i + k]) * 0.1f + 1.0e-6f; // the compressor's peaks, 1e-6 .. 4
+        _mm_storeu_ps (lanes, fm::simd::log2 (_mm_loadu_ps (level)));
+        for (size_t k = 0; k < 4; ++k)
+            if (std::isnormal (level[k]))
+                ASSERT_EQ (bits (lanes[k]), bits (fm::log2 (level[k]))) << "log2 " << level[k];
+
         float positive[4];
         for (size_t k = 0; k < 4; ++k)
             positive[k] = std::min (std::abs (xs[i + k]), 127.0f);
