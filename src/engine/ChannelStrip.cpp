@@ -164,26 +164,31 @@ void saturateBlock (SatStates st, float a, float mix, float* left, float* right,
         }
         if constexpr (Tone || Dc)
         {
+            // Both channels' recurrences in registers, side by side.
+            float toneL = tone[0], toneR = tone[1], inL = dcIn[0], inR = dcIn[1], outL = dcOut[0], outR = dcOut[1];
+            const float b = 1.0f - a;
+            auto one = [&] (float v, float& t, float& in, float& out) noexcept
+            {
+                if constexpr (Tone)
+                {
+                    t = a * t + b * v;
+                    v = t;
+                }
+                if constexpr (Dc)
+                {
+                    const float o = v - in + 0.995f * out;
+                    in = v;
+                    out = o;
+                    v = o;
+                }
+                return v;
+            };
             for (int i = 0; i < m; ++i)
             {
-                for (int c = 0; c < 2; ++c)
-                {
-                    float v = y[c][i];
-                    if constexpr (Tone)
-                    {
-                        tone[c] = a * tone[c] + (1.0f - a) * v;
-                        v = tone[c];
-                    }
-                    if constexpr (Dc)
-                    {
-                        const float out = v - dcIn[c] + 0.995f * dcOut[c];
-                        dcIn[c] = v;
-                        dcOut[c] = out;
-                        v = out;
-                    }
-                    y[c][i] = v;
-                }
+                y[0][i] = one (y[0][i], toneL, inL, outL);
+                y[1][i] = one (y[1][i], toneR, inR, outR);
             }
+            tone[0] = toneL, tone[1] = toneR, dcIn[0] = inL, dcIn[1] = inR, dcOut[0] = outL, dcOut[1] = outR;
         }
         for (int c = 0; c < 2; ++c)
         {
@@ -538,18 +543,24 @@ float ChannelStrip::processCompressor (const Params& q, double sampleRate, float
         for (; i < m; ++i)
             target[i] = targetOf (std::max (std::max (std::abs (l[i]), std::abs (rt[i])), 1.0e-6f));
 
-        // The envelope, and its gain; 2^x only where the envelope moved.
-        float gain[stretch];
-        float last = std::numeric_limits<float>::quiet_NaN(), lastGain = 1.0f;
+        // The envelope's recurrence on its own, then its gains (2^x only where it moved), so that
+        // the library calls do not hold up the recurrence.
+        float env[stretch], gain[stretch];
         for (int j = 0; j < m; ++j)
         {
             const float t = target[j];
             e = t + (e - t) * (t > e ? cA : cR);
             r = std::max (r, e);
-            if (! (e == last))
+            env[j] = e;
+        }
+        float last = std::numeric_limits<float>::quiet_NaN(), lastGain = 1.0f;
+        for (int j = 0; j < m; ++j)
+        {
+            const float ej = env[j];
+            if (! (ej == last))
             {
-                last = e;
-                lastGain = e >= 100.0f ? 0.0f : (e == 0.0f ? 1.0f : std::exp2 (-e * octavesPerDb));
+                last = ej;
+                lastGain = ej >= 100.0f ? 0.0f : (ej == 0.0f ? 1.0f : std::exp2 (-ej * octavesPerDb));
             }
             gain[j] = lastGain;
         }

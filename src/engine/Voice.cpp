@@ -655,7 +655,8 @@ void Engine::renderVoice (Voice& voice, const EngineKit::EngineCell& cell, int s
             else
             {
                 const float dB = vol - param (base, P::volume);
-                volFactor = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+                // 10^0 is exactly 1: unmodulated volume costs no power.
+                volFactor = dB <= -100.0f ? 0.0f : (dB == 0.0f ? 1.0f : std::pow (10.0f, dB / 20.0f));
             }
             const float p = juce::jlimit (-1.0f, 1.0f, param (W, P::pan) - param (base, P::pan));
             panL = std::min (1.0f, 1.0f - p);
