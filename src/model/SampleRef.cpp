@@ -20,10 +20,11 @@ bool isAbsoluteRefPath (const juce::String& path)
     return first == '/' || first == '~';
 }
 
-// The file's digest, computed at most once per resolveMany call.
+// The file's digest, computed at most once per resolveMany call, with the state
+// of the file it was computed for.
 struct DigestMemo
 {
-    std::map<juce::String, juce::String> md5Of;
+    std::map<juce::String, FileDigest> md5Of;
 
     const juce::String& of (const juce::File& file)
     {
@@ -31,9 +32,22 @@ struct DigestMemo
         auto it = md5Of.find (key);
 
         if (it == md5Of.end())
-            it = md5Of.emplace (key, md5OfFile (file)).first;
+        {
+            FileDigest d;
+            d.md5 = md5OfFile (file, &d.state);
+            it = md5Of.emplace (key, std::move (d)).first;
+        }
 
-        return it->second;
+        return it->second.md5;
+    }
+
+    // Hands every result the digest of its file, where one was computed.
+    void fill (std::vector<Resolved>& results) const
+    {
+        for (auto& r : results)
+            if (r.path.isNotEmpty())
+                if (const auto it = md5Of.find (r.path); it != md5Of.end())
+                    r.digest = it->second;
     }
 };
 
@@ -222,7 +236,10 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
     }
 
     if (pending.empty())
+    {
+        memo.fill (results);
         return results;
+    }
 
     std::vector<std::vector<juce::File>> nameCandidates (refs.size()), contentCandidates (refs.size());
     size_t unresolved = pending.size();
@@ -272,7 +289,10 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
             break;
 
     if (wasCancelled)
+    {
+        memo.fill (results);
         return results;
+    }
 
     for (auto i : pending)
     {
@@ -309,6 +329,7 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
         }
     }
 
+    memo.fill (results);
     return results;
 }
 
