@@ -626,17 +626,53 @@ void oscillatorRun (Wave w, const float* phase, const float* inc, float* out, in
             break;
         }
         case Wave::triangle:
-            for (int i = 0; i < n; ++i)
+        {
+            int i = 0;
+#if TROVA_SSE2
+            const __m128 one = _mm_set1_ps (1.0f), quarter = _mm_set1_ps (0.25f), half = _mm_set1_ps (0.5f);
+            for (; i + 4 <= n; i += 4)
+            {
+                __m128 x = _mm_add_ps (_mm_loadu_ps (phase + i), quarter);
+                x = select (_mm_cmpge_ps (x, one), _mm_sub_ps (x, one), x);
+                const __m128 d = trova::fastmath::simd::abs (_mm_sub_ps (x, half));
+                _mm_storeu_ps (out + i, _mm_sub_ps (one, _mm_mul_ps (_mm_set1_ps (4.0f), d)));
+            }
+#endif
+            for (; i < n; ++i)
                 out[i] = oscillatorSample (Wave::triangle, phase[i], inc[i]);
             break;
+        }
         case Wave::saw:
-            for (int i = 0; i < n; ++i)
+        {
+            int i = 0;
+#if TROVA_SSE2
+            const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f);
+            for (; i + 4 <= n; i += 4)
+            {
+                __m128 x = _mm_add_ps (_mm_loadu_ps (phase + i), half);
+                x = select (_mm_cmpge_ps (x, one), _mm_sub_ps (x, one), x);
+                const __m128 dt = _mm_loadu_ps (inc + i);
+                const __m128 ramp = _mm_sub_ps (_mm_mul_ps (two, x), one);
+                // Away from the edge in every lane the correction is 0 and the saw its ramp.
+                const __m128 edge = _mm_or_ps (_mm_cmplt_ps (x, dt), _mm_cmpgt_ps (x, _mm_sub_ps (one, dt)));
+                _mm_storeu_ps (out + i, _mm_movemask_ps (edge) == 0 ? ramp : _mm_sub_ps (ramp, stepCorrection4 (x, dt)));
+            }
+#endif
+            for (; i < n; ++i)
                 out[i] = oscillatorSample (Wave::saw, phase[i], inc[i]);
             break;
+        }
         case Wave::square:
-            for (int i = 0; i < n; ++i)
+        {
+            int i = 0;
+#if TROVA_SSE2
+            for (; i + 4 <= n; i += 4)
+                _mm_storeu_ps (out + i, squareWave4 (_mm_loadu_ps (phase + i), _mm_loadu_ps (inc + i)));
+#endif
+            for (; i < n; ++i)
                 out[i] = squareWave (phase[i], inc[i]);
             break;
+        }
         default:
             std::fill (out, out + n, 0.0f);
             break;

@@ -487,9 +487,118 @@ void filterRun (const SvfCoefficients& resonant, const SvfCoefficients& fixed, f
     st[2] = right[0], st[3] = right[1], st[6] = right[4], st[7] = right[5];
 }
 
+#if TROVA_SSE2
+// svfTick, svfHigh, svfNotch on four lanes with coefficients of their own, rounding as they do.
+struct Svf4
+{
+    __m128 a1, a2, a3, k;
+
+    Svf4 (const SvfCoefficients& c0, const SvfCoefficients& c1, const SvfCoefficients& c2, const SvfCoefficients& c3) noexcept
+        : a1 (_mm_setr_ps (c0.a1, c1.a1, c2.a1, c3.a1)), a2 (_mm_setr_ps (c0.a2, c1.a2, c2.a2, c3.a2)),
+          a3 (_mm_setr_ps (c0.a3, c1.a3, c2.a3, c3.a3)), k (_mm_setr_ps (c0.k, c1.k, c2.k, c3.k))
+    {
+    }
+
+    // One sample on every lane whose mask is set; the states of the others stand still.
+    template <int output> // 0 low, 1 band, 2 high, 3 notch
+    __m128 tick (__m128 x, __m128& s1, __m128& s2, __m128 active) const noexcept
+    {
+        const __m128 h = _mm_sub_ps (x, s2);
+        const __m128 band = _mm_add_ps (_mm_mul_ps (a1, s1), _mm_mul_ps (a2, h));
+        const __m128 low = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (a2, s1)), _mm_mul_ps (a3, h));
+        const __m128 two = _mm_set1_ps (2.0f);
+        s1 = fastmath::simd::select (active, _mm_sub_ps (_mm_mul_ps (two, band), s1), s1);
+        s2 = fastmath::simd::select (active, _mm_sub_ps (_mm_mul_ps (two, low), s2), s2);
+        if constexpr (output == 0)
+            return low;
+        else if constexpr (output == 1)
+            return band;
+        else if constexpr (output == 2)
+            return _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (k, band)), low);
+        else
+            return _mm_sub_ps (x, _mm_mul_ps (k, band));
+    }
+};
+
+inline __m128 laneMask (bool a, bool b, bool c, bool d) noexcept
+{
+    return _mm_castsi128_ps (_mm_setr_epi32 (a ? -1 : 0, b ? -1 : 0, c ? -1 : 0, d ? -1 : 0));
+}
+
+// A 12 dB mode on both channels at once, left and right in lanes 0 and 1.
+template <int output>
+void filterStereo12 (const SvfCoefficients& c, float* st, float* l, float* r, int count) noexcept
+{
+    const Svf4 f (c, c, c, c);
+    __m128 s1 = _mm_setr_ps (st[0], st[2], 0.0f, 0.0f), s2 = _mm_setr_ps (st[1], st[3], 0.0f, 0.0f);
+    const __m128 on = laneMask (true, true, false, false);
+    for (int i = 0; i < count; ++i)
+    {
+        float y[4];
+        _mm_storeu_ps (y, f.tick<output> (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f), s1, s2, on));
+        l[i] = y[0];
+        r[i] = y[1];
+    }
+    float a[4], b[4];
+    _mm_storeu_ps (a, s1);
+    _mm_storeu_ps (b, s2);
+    st[0] = a[0], st[2] = a[1], st[1] = b[0], st[3] = b[1];
+}
+
+// The 24 dB modes on both channels: lanes 0 and 1 are the fixed first stage of left and right,
+// lanes 2 and 3 the resonant second stage, one sample behind, so that all four recurrences move in
+// one step. output: 0 low (Tiefpass 24), 2 high (Hochpass 24), for both stages.
+template <int output>
+void filterStereo24 (const SvfCoefficients& resonant, const SvfCoefficients& fixed, float* st, float* l, float* r,
+                     int count) noexcept
+{
+    if (count <= 0)
+        return;
+    const Svf4 f (fixed, fixed, resonant, resonant);
+    __m128 s1 = _mm_setr_ps (st[4], st[6], st[0], st[2]), s2 = _mm_setr_ps (st[5], st[7], st[1], st[3]);
+    // The first sample through the first stage alone.
+    __m128 y = f.tick<output> (_mm_setr_ps (l[0], r[0], 0.0f, 0.0f), s1, s2, laneMask (true, true, false, false));
+    const __m128 all = laneMask (true, true, true, true);
+    for (int i = 1; i < count; ++i)
+    {
+        // In: this sample for the first stage, the first stage's last output for the second.
+        y = f.tick<output> (_mm_movelh_ps (_mm_setr_ps (l[i], r[i], 0.0f, 0.0f), y), s1, s2, all);
+        float out[4];
+        _mm_storeu_ps (out, y);
+        l[i - 1] = out[2];
+        r[i - 1] = out[3];
+    }
+    // The last sample through the second stage alone.
+    y = f.tick<output> (_mm_movelh_ps (_mm_setzero_ps(), y), s1, s2, laneMask (false, false, true, true));
+    float out[4];
+    _mm_storeu_ps (out, y);
+    l[count - 1] = out[2];
+    r[count - 1] = out[3];
+    float a[4], b[4];
+    _mm_storeu_ps (a, s1);
+    _mm_storeu_ps (b, s2);
+    st[4] = a[0], st[6] = a[1], st[0] = a[2], st[2] = a[3];
+    st[5] = b[0], st[7] = b[1], st[1] = b[2], st[3] = b[3];
+}
+#endif
+
 void filter (int mode, const SvfCoefficients& resonant, const SvfCoefficients& fixed, float* st, float* l, float* r,
              int count) noexcept
 {
+#if TROVA_SSE2
+    if (r != nullptr)
+    {
+        switch (mode)
+        {
+            case 1: return filterStereo12<0> (resonant, st, l, r, count);
+            case 2: return filterStereo12<2> (resonant, st, l, r, count);
+            case 3: return filterStereo12<1> (resonant, st, l, r, count);
+            case 4: return filterStereo24<0> (resonant, fixed, st, l, r, count);
+            case 5: return filterStereo24<2> (resonant, fixed, st, l, r, count);
+            default: return filterStereo12<3> (resonant, st, l, r, count);
+        }
+    }
+#endif
     switch (mode)
     {
         case 1: filterRun<1> (resonant, fixed, st, l, r, count); break;
