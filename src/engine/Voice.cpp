@@ -833,6 +833,21 @@ void Engine::renderVoice (Voice& voice, const EngineKit::EngineCell& cell, int s
             faded = frames.faded;
             const bool allInside = frames.inside;
             mono = srcR == srcL;
+#if TROVA_SSE2
+            // Ask for the frames of the next sub-block now: with dozens of voices reading long
+            // samples, the hardware's own prefetching loses track of the streams.
+            if (allInside && rendered > 0)
+            {
+                const int last = frame[rendered - 1];
+                for (const int distance : { 48, 96 })
+                {
+                    const int ahead = voice.reverse ? std::max (0, last - distance) : std::min (lastFrame, last + distance);
+                    _mm_prefetch (reinterpret_cast<const char*> (srcL + ahead), _MM_HINT_T0);
+                    if (! mono)
+                        _mm_prefetch (reinterpret_cast<const char*> (srcR + ahead), _MM_HINT_T0);
+                }
+            }
+#endif
             if (mono)
                 interpolateMono (srcL, lastFrame, frame, frac, l, rendered, allInside);
             else
