@@ -82,6 +82,25 @@ inline __m128 squareWave4 (__m128 p, __m128 dt) noexcept
     return _mm_sub_ps (_mm_add_ps (sign, stepCorrection4 (p, dt)), stepCorrection4 (shiftedP, dt));
 }
 
+// squareWave4 for steps of at most a quarter turn, given p + 1/2 wrapped and 1 - dt: the two
+// rounded edges of a lane then never overlap, so at most one correction is not 0 and one division
+// serves it. The same results: (sign + b) - 0 and (sign + 0) - b are sign + b and sign + (-b).
+inline __m128 squareWave4Apart (__m128 p, __m128 shiftedP, __m128 dt, __m128 top) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
+    const __m128 sign = _mm_sub_ps (one, _mm_and_ps (_mm_cmpnlt_ps (p, _mm_set1_ps (0.5f)), two));
+    const __m128 atStart = _mm_or_ps (_mm_cmplt_ps (p, dt), _mm_cmpgt_ps (p, top)); // the edge of p itself
+    const __m128 t = select (atStart, p, shiftedP);
+    const __m128 rising = _mm_cmplt_ps (t, dt), falling = _mm_cmpgt_ps (t, top);
+    // u = t / dt below dt, (t - 1) / dt above 1 - dt: the formulas of stepCorrection on it.
+    const __m128 u = _mm_div_ps (_mm_sub_ps (t, _mm_andnot_ps (rising, one)), dt);
+    const __m128 up = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (two, u), _mm_mul_ps (u, u)), one);
+    const __m128 down = _mm_add_ps (_mm_add_ps (_mm_mul_ps (u, u), _mm_mul_ps (two, u)), one);
+    const __m128 b = select (rising, up, _mm_and_ps (falling, down));
+    const __m128 signBit = _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u));
+    return _mm_add_ps (sign, _mm_xor_ps (b, _mm_andnot_ps (atStart, signBit)));
+}
+
 #endif
 
 // Limits a frequency to lo..hi; NaN goes to lo.
@@ -260,8 +279,10 @@ struct NoiseState
 struct MetalLanes
 {
     __m128 phase[2], inc[2], top[2];
+    bool apart; // every step at most a quarter turn: the two edges of a partial never overlap
 
     MetalLanes (const float* phases, const float* increments) noexcept
+        : apart (*std::max_element (increments, increments + 6) <= 0.25f)
     {
         phase[0] = _mm_loadu_ps (phases);
         phase[1] = _mm_setr_ps (phases[4], phases[5], 0.25f, 0.25f);
@@ -295,9 +316,18 @@ struct MetalLanes
             sum = signSums()[negative & 0x3F];
         else
         {
+            // Only a register with a partial at an edge works its squares out in full; the
+            // other's are their signs.
             float lanes[8];
             for (int h = 0; h < 2; ++h)
-                _mm_storeu_ps (lanes + 4 * h, squareWave4 (phase[h], inc[h]));
+            {
+                __m128 sq;
+                if (((near >> (4 * h)) & (h == 0 ? 0xF : 0x3)) == 0)
+                    sq = _mm_sub_ps (one, _mm_and_ps (_mm_cmpnlt_ps (phase[h], half), _mm_set1_ps (2.0f)));
+                else
+                    sq = apart ? squareWave4Apart (phase[h], shifted[h], inc[h], top[h]) : squareWave4 (phase[h], inc[h]);
+                _mm_storeu_ps (lanes + 4 * h, sq);
+            }
             sum = 0.0f;
             for (int k = 0; k < 6; ++k)
                 sum += lanes[k];
