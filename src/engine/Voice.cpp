@@ -695,6 +695,11 @@ void Engine::renderVoice (Voice& voice, const EngineKit::EngineCell& cell, int s
     float* outR = cellBuffers.getWritePointer (2 * voice.cell + 1);
     const double msPerSample = 1000.0 / sampleRate;
 
+    // Whether a slot reads a source that moves with the voice: modulation envelope, LFO, amplitude.
+    bool followsVoice = false, modulated = false;
+    for (const auto& slot : cell.mods)
+        followsVoice = followsVoice || slot.source == 7 || slot.source == 8 || slot.source == 9;
+
     // 2^(B / 12) only changes with B, which only modulation moves within a call.
     double stepOf = std::numeric_limits<double>::quiet_NaN(), step = 1.0;
 
@@ -718,9 +723,15 @@ void Engine::renderVoice (Voice& voice, const EngineKit::EngineCell& cell, int s
             const float mv = param (base, P::modEnvVel);
             const ModSources src { voice.velocity, voice.random,
                                    voice.modEnvLevel * (mv * voice.velocity + 1.0f - mv), voice.lfoValue, voice.level };
-            applyMods (W, base, cell.mods, src, false);
-            if (voice.isSynth && cell.hasSynthMods)
-                applySynthMods (padW, cell.synth, cell.mods, src);
+            // Slots fed only by controllers and note constants give the same values for every
+            // sub-block of a call (controllers only move at events, which end a call).
+            if (! modulated || followsVoice)
+            {
+                applyMods (W, base, cell.mods, src, false);
+                if (voice.isSynth && cell.hasSynthMods)
+                    applySynthMods (padW, cell.synth, cell.mods, src);
+                modulated = true;
+            }
 
             cs.stripSources.modEnv = src.modEnv;
             cs.stripSources.lfo = voice.lfoValue;
