@@ -278,8 +278,16 @@ struct NoiseState
 // the phases move on.
 struct MetalLanes
 {
-    __m128 phase[2], inc[2], top[2];
+    __m128 phase[2], inc[2], top[2], wide[2];
     bool apart; // every step at most a quarter turn: the two edges of a partial never overlap
+
+    // p + 1/2, wrapped as squareWave does.
+    static __m128 shiftedOf (__m128 p) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 sh = _mm_add_ps (p, _mm_set1_ps (0.5f));
+        return _mm_sub_ps (sh, _mm_and_ps (_mm_cmpge_ps (sh, one), one));
+    }
 
     MetalLanes (const float* phases, const float* increments) noexcept
         : apart (*std::max_element (increments, increments + 6) <= 0.25f)
@@ -289,7 +297,10 @@ struct MetalLanes
         inc[0] = _mm_loadu_ps (increments);
         inc[1] = _mm_setr_ps (increments[4], increments[5], 0.01f, 0.01f);
         for (int h = 0; h < 2; ++h)
+        {
             top[h] = _mm_sub_ps (_mm_set1_ps (1.0f), inc[h]);
+            wide[h] = _mm_add_ps (inc[h], _mm_set1_ps (1.0e-6f));
+        }
     }
 
     // The sum of the six squares, partial 0 first, then the phases move on. Away from its edges a
@@ -299,16 +310,22 @@ struct MetalLanes
     {
         const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
         int negative = 0, near = 0;
-        __m128 shifted[2];
         for (int h = 0; h < 2; ++h)
         {
             const __m128 p = phase[h];
             negative |= _mm_movemask_ps (_mm_cmpnlt_ps (p, half)) << (4 * h);
-            __m128 sh = _mm_add_ps (p, half);
-            sh = _mm_sub_ps (sh, _mm_and_ps (_mm_cmpge_ps (sh, one), one));
-            shifted[h] = sh;
-            const __m128 edge = _mm_or_ps (_mm_or_ps (_mm_cmplt_ps (p, inc[h]), _mm_cmpgt_ps (p, top[h])),
-                                           _mm_or_ps (_mm_cmplt_ps (sh, inc[h]), _mm_cmpgt_ps (sh, top[h])));
+            __m128 edge = _mm_or_ps (_mm_cmplt_ps (p, inc[h]), _mm_cmpgt_ps (p, top[h]));
+            if (apart)
+            {
+                // Near the middle edge, tested without p + 1/2: |p - 1/2| is exact here, and the
+                // rounding of p + 1/2 moves that edge by far less than the margin.
+                edge = _mm_or_ps (edge, _mm_cmplt_ps (trova::fastmath::simd::abs (_mm_sub_ps (p, half)), wide[h]));
+            }
+            else
+            {
+                const __m128 sh = shiftedOf (p);
+                edge = _mm_or_ps (edge, _mm_or_ps (_mm_cmplt_ps (sh, inc[h]), _mm_cmpgt_ps (sh, top[h])));
+            }
             near |= _mm_movemask_ps (edge) << (4 * h);
         }
         float sum;
@@ -325,7 +342,7 @@ struct MetalLanes
                 if (((near >> (4 * h)) & (h == 0 ? 0xF : 0x3)) == 0)
                     sq = _mm_sub_ps (one, _mm_and_ps (_mm_cmpnlt_ps (phase[h], half), _mm_set1_ps (2.0f)));
                 else
-                    sq = apart ? squareWave4Apart (phase[h], shifted[h], inc[h], top[h]) : squareWave4 (phase[h], inc[h]);
+                    sq = apart ? squareWave4Apart (phase[h], shiftedOf (phase[h]), inc[h], top[h]) : squareWave4 (phase[h], inc[h]);
                 _mm_storeu_ps (lanes + 4 * h, sq);
             }
             sum = 0.0f;
@@ -377,15 +394,29 @@ float metalSum (NoiseState& st, const float* increments) noexcept
 }
 #endif
 
+// What the noise generators read of the voice, copied out so that it stays in registers.
+struct NoiseConstants
+{
+    float colourCoef, crackleRate, metalHpCoef;
+    bool lowColour;
+    const float* metalIncrements;
+
+    explicit NoiseConstants (const Voice& v) noexcept
+        : colourCoef (v.colourCoef), crackleRate (v.crackleRate), metalHpCoef (v.metalHpCoef),
+          lowColour (v.params.noiseColour < 0.5f), metalIncrements (v.metalIncrements)
+    {
+    }
+};
+
 // One value of noise type `type` at `time` (seconds since the start); any other type is silent.
 template <int type>
-inline float noiseValue (const Voice& v, NoiseState& st, float time) noexcept
+inline float noiseValue (const NoiseConstants& v, NoiseState& st, float time) noexcept
 {
     if constexpr (type == 0 || type == 3) // "Weiß", "Klatschen"
     {
         const float n = st.nextRandom();
         st.lp += (n - st.lp) * v.colourCoef;
-        float out = v.params.noiseColour < 0.5f ? st.lp : n - st.lp;
+        float out = v.lowColour ? st.lp : n - st.lp;
         if (type == 3 && time < 0.031f)
             out *= 1.5f * std::exp (-std::fmod (time, 0.0103f) / 0.0028f); // three bursts
         return out;
@@ -425,25 +456,23 @@ inline float noiseValue (const Voice& v, NoiseState& st, float time) noexcept
     }
 }
 
-// The state-variable filter's coefficients over a run: one set throughout, or one per sample
-// while the cutoff follows its envelope.
+// The state-variable filter's coefficients over a run, one set per sample.
 struct FilterCoefficients
 {
-    bool steady;
-    float a1, a2, a3;
-    const float *a1At, *a2At, *a3At;
+    const float *a1, *a2, *a3;
 };
 
 // Noise, click draw, the filter's input x = (oscillators + noise) x attack ramp, and the filter,
 // sample by sample in one loop: the noise's and the filter's recurrences then run side by side.
 // The click's draw comes after the noise's in every sample, as both share the generator.
-// type -1: no noise at all. y is the filter's output by type (3: x unfiltered, as any other
+// type -1: no noise at all. y is the filter's output by filterType (3: x unfiltered, as any other
 // type); ringing[i] is abs(s1) + abs(s2) after sample i, for the end test.
-template <int type, bool clicks>
+template <int type, bool clicks, int filterType>
 void sourceRun (Voice& v, const float* timeAt, const float* noiseAt, const float* O, const float* envAt,
                 const FilterCoefficients& c, float* y, float* ringing, float* clickDraw, int n) noexcept
 {
     NoiseState st (v);
+    const NoiseConstants nc (v);
     const float amount = v.params.noise;
     float metal[Voice::maxRun];
 #if TROVA_SSE2
@@ -456,7 +485,6 @@ void sourceRun (Voice& v, const float* timeAt, const float* noiseAt, const float
         lanes.storeInto (st.phases);
     }
 #endif
-    const int filterType = v.params.filterType;
     const float k = v.k, bandGain = v.bandGain, hpCoef = v.metalHpCoef;
     float s1 = v.filterS1, s2 = v.filterS2, hp = st.hp;
     for (int i = 0; i < n; ++i)
@@ -471,27 +499,26 @@ void sourceRun (Voice& v, const float* timeAt, const float* noiseAt, const float
         else
 #endif
         if constexpr (type >= 0)
-            N = noiseValue<type> (v, st, timeAt[i]) * amount * noiseAt[i];
+            N = noiseValue<type> (nc, st, timeAt[i]) * amount * noiseAt[i];
         if constexpr (clicks)
             clickDraw[i] = st.nextRandom();
         const float xi = (O[i] + N) * envAt[i];
 
-        const float a1 = c.steady ? c.a1 : c.a1At[i];
-        const float a2 = c.steady ? c.a2 : c.a2At[i];
-        const float a3 = c.steady ? c.a3 : c.a3At[i];
+        const float a1 = c.a1[i], a2 = c.a2[i], a3 = c.a3[i];
         const float h = xi - s2;
         const float band = a1 * s1 + a2 * h;
         const float low = s2 + a2 * s1 + a3 * h;
         s1 = 2.0f * band - s1;
         s2 = 2.0f * low - s2;
         ringing[i] = std::abs (s1) + std::abs (s2);
-        switch (filterType)
-        {
-            case 0:  y[i] = low; break;
-            case 1:  y[i] = band * bandGain; break;
-            case 2:  y[i] = xi - k * band - low; break;
-            default: y[i] = xi; break;
-        }
+        if constexpr (filterType == 0)
+            y[i] = low;
+        else if constexpr (filterType == 1)
+            y[i] = band * bandGain;
+        else if constexpr (filterType == 2)
+            y[i] = xi - k * band - low;
+        else
+            y[i] = xi;
     }
     v.filterS1 = s1, v.filterS2 = s2;
 #if TROVA_SSE2
@@ -500,6 +527,19 @@ void sourceRun (Voice& v, const float* timeAt, const float* noiseAt, const float
 #endif
     (void) metal;
     st.storeInto (v);
+}
+
+template <int type, bool clicks>
+void sourceRun (Voice& v, const float* timeAt, const float* noiseAt, const float* O, const float* envAt,
+                const FilterCoefficients& c, float* y, float* ringing, float* clickDraw, int n) noexcept
+{
+    switch (v.params.filterType)
+    {
+        case 0: return sourceRun<type, clicks, 0> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
+        case 1: return sourceRun<type, clicks, 1> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
+        case 2: return sourceRun<type, clicks, 2> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
+        default: return sourceRun<type, clicks, 3> (v, timeAt, noiseAt, O, envAt, c, y, ringing, clickDraw, n);
+    }
 }
 
 template <bool clicks>
@@ -522,13 +562,14 @@ void sourceRun (Voice& v, const float* timeAt, const float* noiseAt, const float
 float Voice::noiseSample() noexcept
 {
     NoiseState st (*this);
+    const NoiseConstants nc (*this);
     float out = 0.0f;
     switch (params.noiseType)
     {
-        case 0: out = noiseValue<0> (*this, st, time); break;
-        case 1: out = noiseValue<1> (*this, st, time); break;
-        case 2: out = noiseValue<2> (*this, st, time); break;
-        case 3: out = noiseValue<3> (*this, st, time); break;
+        case 0: out = noiseValue<0> (nc, st, time); break;
+        case 1: out = noiseValue<1> (nc, st, time); break;
+        case 2: out = noiseValue<2> (nc, st, time); break;
+        case 3: out = noiseValue<3> (nc, st, time); break;
         default: break;
     }
     st.storeInto (*this);
@@ -845,9 +886,8 @@ int Voice::renderRun (float* left, float* right, float* room, int n) noexcept
     // 6. The filter's coefficients: the cutoff follows its envelope, the coefficients the cutoff.
     // The envelope's 2^x is the fast one: unlike the pitch, the cutoff adds up nothing over time.
     float a1At[maxRun], a2At[maxRun], a3At[maxRun];
-    FilterCoefficients coefficients {};
-    coefficients.steady = p.filterEnv == 0.0f || filterAt[0] == filterAt[n - 1];
-    if (coefficients.steady)
+    const FilterCoefficients coefficients { a1At, a2At, a3At };
+    if (p.filterEnv == 0.0f || filterAt[0] == filterAt[n - 1])
     {
         float fc = p.cutoff;
         if (p.filterEnv != 0.0f)
@@ -861,13 +901,14 @@ int Voice::renderRun (float* left, float* right, float* room, int n) noexcept
             fa3 = g * fa2;
             lastFc = fc;
         }
-        coefficients.a1 = fa1, coefficients.a2 = fa2, coefficients.a3 = fa3;
+        std::fill (a1At, a1At + n, fa1);
+        std::fill (a2At, a2At + n, fa2);
+        std::fill (a3At, a3At + n, fa3);
     }
     else
     {
         filterDesigns (p.cutoff, 7.0f * p.filterEnv, filterAt, nyq, dt, k, a1At, a2At, a3At, n, lastFc);
         fa1 = a1At[n - 1], fa2 = a2At[n - 1], fa3 = a3At[n - 1];
-        coefficients.a1At = a1At, coefficients.a2At = a2At, coefficients.a3At = a3At;
     }
 
     // 4.-6. Noise, the filter's input and the filter.
