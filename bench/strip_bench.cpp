@@ -179,11 +179,13 @@ void DrumVoiceAlone (benchmark::State& state)
     std::vector<float> l (block), r (block);
     for (auto _ : state)
     {
-        if (! v.active)
-            v.start (s, 7);
-        // In the engine's 32-sample steps.
-        for (int i = 0; i < block && v.active; i += 32)
+        // In the engine's 32-sample steps; a sound that has ended (after 12 s) starts again.
+        for (int i = 0; i < block; i += 32)
+        {
+            if (! v.active)
+                v.start (s, 7);
             v.render (l.data() + i, r.data() + i, 32);
+        }
         benchmark::DoNotOptimize (l.data());
     }
     state.counters["nsPerSample"] = benchmark::Counter ((double) state.iterations() * block * 1e-9,

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <memory>
 
 namespace trova
 {
@@ -116,7 +116,13 @@ private:
     int fd;
     juce::int64 total;
     juce::int64 position = 0;
-    std::vector<char> buffer = std::vector<char> (1 << 16);
+    // Not cleared: only what a read put there is ever handed out.
+    struct Buffer
+    {
+        std::unique_ptr<char[]> bytes { new char[1 << 16] };
+        char* data() const noexcept { return bytes.get(); }
+        static constexpr size_t size() noexcept { return 1 << 16; }
+    } buffer;
     juce::int64 bufferStart = 0, bufferLength = 0;
 };
 

@@ -76,9 +76,10 @@ bool isExistingRegularFile (const juce::File& file)
     return regularFileInfo (file).regular;
 }
 
-juce::File kitRelativeFile (const juce::File& kitFolder, const SampleRef& ref)
+// kitFolderExists: the kit folder is an existing folder (looked at once per resolveMany call).
+juce::File kitRelativeFile (const juce::File& kitFolder, bool kitFolderExists, const SampleRef& ref)
 {
-    if (ref.relative.isEmpty() || ! kitFolder.isDirectory())
+    if (ref.relative.isEmpty() || ! kitFolderExists)
         return {};
 
     return kitFolder.getChildFile (ref.relative.replaceCharacter ('/', juce::File::getSeparatorChar()));
@@ -218,6 +219,7 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
 {
     std::vector<Resolved> results (refs.size());
     DigestMemo memo;
+    const bool kitFolderExists = kitFolder.isDirectory();
     auto digestOf = [&memo] (const juce::File& f) -> const juce::String& { return memo.of (f); };
 
     std::vector<size_t> pending;
@@ -225,7 +227,7 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
     for (size_t i = 0; i < refs.size(); ++i)
     {
         const auto& ref = refs[i];
-        const auto relativeFile = kitRelativeFile (kitFolder, ref);
+        const auto relativeFile = kitRelativeFile (kitFolder, kitFolderExists, ref);
 
         if (relativeFile != juce::File() && matches (relativeFile, ref, digestOf))
             results[i].path = relativeFile.getFullPathName();
@@ -317,7 +319,7 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
 
         if (isAbsoluteRefPath (ref.path) && isExistingRegularFile (juce::File (ref.path)))
             fallback = juce::File (ref.path);
-        else if (const auto rel = kitRelativeFile (kitFolder, ref); rel != juce::File() && isExistingRegularFile (rel))
+        else if (const auto rel = kitRelativeFile (kitFolder, kitFolderExists, ref); rel != juce::File() && isExistingRegularFile (rel))
             fallback = rel;
         else if (! nameCandidates[i].empty())
             fallback = nameCandidates[i].front();
