@@ -86,14 +86,14 @@ std::vector<std::pair<float, float>> computePeaks (const juce::AudioBuffer<float
         auto& [lo, hi] = peaks[(size_t) b];
 
         // Plain loops: the bins of a short file hold a few samples each, where a library call
-        // per bin costs more than the comparisons.
+        // per bin costs more than the comparisons. For finite samples (the cache makes the others
+        // silence) the order of the comparisons does not matter.
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             const float* x = buffer.getReadPointer (ch);
-            float mn = x[start], mx = x[start];
-            juce::int64 i = start + 1;
+            juce::int64 i = start;
 #if defined(__SSE2__) || defined(_M_X64)
-            if (end - i >= 8)
+            if (end - i >= 4)
             {
                 __m128 vmn = _mm_loadu_ps (x + i), vmx = vmn;
                 for (i += 4; i + 4 <= end; i += 4)
@@ -102,23 +102,19 @@ std::vector<std::pair<float, float>> computePeaks (const juce::AudioBuffer<float
                     vmn = _mm_min_ps (vmn, v);
                     vmx = _mm_max_ps (vmx, v);
                 }
-                float a[4], b[4];
-                _mm_storeu_ps (a, vmn);
-                _mm_storeu_ps (b, vmx);
-                for (int k = 0; k < 4; ++k)
-                {
-                    mn = std::min (mn, a[k]);
-                    mx = std::max (mx, b[k]);
-                }
+                vmn = _mm_min_ps (vmn, _mm_movehl_ps (vmn, vmn));
+                vmx = _mm_max_ps (vmx, _mm_movehl_ps (vmx, vmx));
+                vmn = _mm_min_ss (vmn, _mm_shuffle_ps (vmn, vmn, 1));
+                vmx = _mm_max_ss (vmx, _mm_shuffle_ps (vmx, vmx, 1));
+                lo = std::min (lo, _mm_cvtss_f32 (vmn));
+                hi = std::max (hi, _mm_cvtss_f32 (vmx));
             }
 #endif
             for (; i < end; ++i)
             {
-                mn = std::min (mn, x[i]);
-                mx = std::max (mx, x[i]);
+                lo = std::min (lo, x[i]);
+                hi = std::max (hi, x[i]);
             }
-            lo = std::min (lo, mn);
-            hi = std::max (hi, mx);
         }
     }
 
