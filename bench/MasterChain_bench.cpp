@@ -69,6 +69,54 @@ static void BM_FdnHall (benchmark::State& state)
 }
 BENCHMARK (BM_FdnHall);
 
+// The delay and the hall fed zeros once their tails have ended: what an effect that is switched
+// on but gets no send costs.
+template <typename Effect, typename Process>
+static void runResting (benchmark::State& state, Effect& effect, Process&& process)
+{
+    Signal s;
+    process (effect, s.inL.data(), s.inR.data(), s);
+    const std::vector<float> zeros (block, 0.0f);
+    for (int i = 0; i < 100000 && ! effect.resting; ++i)
+        process (effect, zeros.data(), zeros.data(), s);
+    if (! effect.resting)
+        state.SkipWithError ("the tail never ended");
+    for (auto _ : state)
+    {
+        process (effect, zeros.data(), zeros.data(), s);
+        benchmark::DoNotOptimize (s.outL.data());
+    }
+    state.SetItemsProcessed (state.iterations() * block);
+}
+
+static void BM_TapeDelayResting (benchmark::State& state)
+{
+    auto v = masterDefaults();
+    mv (v, MP::d1ModDepth) = 0.5f;
+    mv (v, MP::d1Drive) = 6.0f;
+    mv (v, MP::d1LowCut) = 100.0f;
+    mv (v, MP::d1ToHall) = 0.3f;
+    trova::TapeDelay d;
+    d.prepare (rate);
+    runResting (state, d, [&v] (trova::TapeDelay& e, const float* l, const float* r, Signal& s)
+    {
+        e.process (l, r, s.outL.data(), s.outR.data(), s.hallL.data(), s.hallR.data(), block, v, 120.0);
+    });
+}
+BENCHMARK (BM_TapeDelayResting);
+
+static void BM_FdnHallResting (benchmark::State& state)
+{
+    auto v = masterDefaults();
+    trova::FdnHall hall;
+    hall.prepare (rate);
+    runResting (state, hall, [&v] (trova::FdnHall& e, const float* l, const float* r, Signal& s)
+    {
+        e.process (l, r, s.outL.data(), s.outR.data(), block, v, 120.0);
+    });
+}
+BENCHMARK (BM_FdnHallResting);
+
 static void BM_MasterEqAndLimiter (benchmark::State& state)
 {
     auto v = masterDefaults();

@@ -3,6 +3,7 @@
 // the decoded float audio (at most two channels), so the MB/s of every case compare directly.
 //
 // Needs Debian's hydrogen-drumkits; without it every case is skipped with a message.
+#include "model/RegularFile.h"
 #include "model/SampleCache.h"
 #include "model/SampleRef.h"
 
@@ -88,7 +89,8 @@ void report (benchmark::State& state)
     state.counters["fileMB"] = (double) kit().fileBytes / 1.0e6;
 }
 
-// What the resolve job does with a kit: find every sample, then decode each through a cold cache.
+// What the resolve job does with a kit: find every sample, then decode each through a cold cache,
+// handing the cache the digest the search worked out.
 void resolveAndDecode (benchmark::State& state, const std::vector<trova::SampleRef>& refs,
                        const juce::Array<juce::File>& roots)
 {
@@ -99,7 +101,7 @@ void resolveAndDecode (benchmark::State& state, const std::vector<trova::SampleR
         juce::String error;
         for (const auto& r : found)
             if (r.path.isNotEmpty())
-                benchmark::DoNotOptimize (cache.get (juce::File (r.path), error));
+                benchmark::DoNotOptimize (cache.get (juce::File (r.path), error, r.digest));
     }
 }
 
@@ -158,6 +160,29 @@ void plainDecode (benchmark::State& state)
     report (state);
 }
 BENCHMARK (plainDecode)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The floor of a kit load: the plain decode and one digest of each file, nothing else.
+void plainDecodeAndMd5 (benchmark::State& state)
+{
+    if (skipWithoutKit (state))
+        return;
+    auto& formats = trova::formats();
+    for (auto _ : state)
+    {
+        for (const auto& f : kit().files)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+            if (reader == nullptr)
+                continue;
+            juce::AudioBuffer<float> buffer ((int) juce::jmin (2u, reader->numChannels), (int) reader->lengthInSamples);
+            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::DoNotOptimize (trova::md5OfFile (f));
+        }
+    }
+    report (state);
+}
+BENCHMARK (plainDecodeAndMd5)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

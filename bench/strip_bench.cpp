@@ -1,5 +1,7 @@
 // Cost of the cell strips and the drum-synth voices. The scenes run through the offline player at
-// 48 kHz in 512-sample blocks; "rtf" is audio seconds rendered per CPU second.
+// 48 kHz in 512-sample blocks; "rtf" is audio seconds rendered per CPU second, "perVoiceSample"
+// the CPU time of one voice for one output sample (the whole engine's time shared out over the
+// voices, as in engine_bench).
 #include "engine/ChannelStrip.h"
 #include "engine/DrumVoice.h"
 #include "support/DenseScene.h"
@@ -46,6 +48,8 @@ void runScene (benchmark::State& state, const Kit& kit, int cells)
     }
     state.counters["rtf"] = benchmark::Counter ((double) rendered / rate, benchmark::Counter::kIsRate);
     state.counters["voices"] = (double) voiceSamples / (double) std::max<std::int64_t> (1, rendered);
+    state.counters["perVoiceSample"] = benchmark::Counter ((double) voiceSamples,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Every stage of every strip working: three EQ bands and a level change, saturation with tone,
@@ -172,19 +176,18 @@ void DrumVoiceAlone (benchmark::State& state)
     v.prepare (rate);
     v.start (s, 7);
     const juce::ScopedNoDenormals noDenormals;
-    float sum = 0.0f;
+    std::vector<float> l (block), r (block);
     for (auto _ : state)
     {
-        if (! v.active)
-            v.start (s, 7);
-        for (int i = 0; i < block; ++i)
+        // In the engine's 32-sample steps; a sound that has ended (after 12 s) starts again.
+        for (int i = 0; i < block; i += 32)
         {
-            float l, r, room;
-            v.nextSample (l, r, room);
-            sum += l;
+            if (! v.active)
+                v.start (s, 7);
+            v.render (l.data() + i, r.data() + i, 32);
         }
+        benchmark::DoNotOptimize (l.data());
     }
-    benchmark::DoNotOptimize (sum);
     state.counters["nsPerSample"] = benchmark::Counter ((double) state.iterations() * block * 1e-9,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <type_traits>
 
 namespace trova
 {
@@ -61,7 +64,42 @@ void runBands (const Biquad* c, float* const* states, float* left, float* right,
         r1[k] = states[k][2];
         r2[k] = states[k][3];
     }
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if TROVA_SSE2
+    {
+        // Left and right side by side in the low two lanes of one register.
+        __m128 s1[Bands], s2[Bands], b0[Bands], b1[Bands], b2[Bands], a1[Bands], a2[Bands];
+        for (size_t k = 0; k < Bands; ++k)
+        {
+            s1[k] = _mm_setr_ps (l1[k], r1[k], 0.0f, 0.0f);
+            s2[k] = _mm_setr_ps (l2[k], r2[k], 0.0f, 0.0f);
+            b0[k] = _mm_set1_ps (c[k].b0), b1[k] = _mm_set1_ps (c[k].b1), b2[k] = _mm_set1_ps (c[k].b2);
+            a1[k] = _mm_set1_ps (c[k].a1), a2[k] = _mm_set1_ps (c[k].a2);
+        }
+        for (; i < n; ++i)
+        {
+            __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            for (size_t k = 0; k < Bands; ++k)
+            {
+                const __m128 y = _mm_add_ps (_mm_mul_ps (b0[k], x), s1[k]);
+                s1[k] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[k], x), _mm_mul_ps (a1[k], y)), s2[k]);
+                s2[k] = _mm_sub_ps (_mm_mul_ps (b2[k], x), _mm_mul_ps (a2[k], y));
+                x = y;
+            }
+            _mm_store_ss (left + i, x);
+            _mm_store_ss (right + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+        for (size_t k = 0; k < Bands; ++k)
+        {
+            float lanes[4];
+            _mm_storeu_ps (lanes, s1[k]);
+            l1[k] = lanes[0], r1[k] = lanes[1];
+            _mm_storeu_ps (lanes, s2[k]);
+            l2[k] = lanes[0], r2[k] = lanes[1];
+        }
+    }
+#endif
+    for (; i < n; ++i)
     {
         float xl = left[i], xr = right[i];
         for (size_t k = 0; k < Bands; ++k)
@@ -95,34 +133,79 @@ struct SatStates
     float* dcOut;
 };
 
-// One saturation character over both channels, side by side; the switches are template arguments
-// so that the inner loop carries no tests.
-template <bool Tone, bool Dc, typename Shape>
-void saturateBlock (SatStates st, float a, float mix, float* left, float* right, int n, Shape shape) noexcept
+// Stretches of at most this many samples go through the saturation's passes.
+constexpr int satRun = 64;
+
+// One saturation character over both channels: the shape of every sample first (four at a time
+// where the shape has a four-lane form), then the tone filter and the DC blocker, whose
+// recurrences run both channels side by side, then the mix. The switches are template arguments
+// so that the loops carry no tests.
+template <bool Tone, bool Dc, typename Shape, typename Shape4>
+void saturateBlock (SatStates st, float a, float mix, float* left, float* right, int n, Shape shape,
+                    Shape4 shape4) noexcept
 {
     float* chans[2] = { left, right };
     float tone[2] = { st.tone[0], st.tone[1] };
     float dcIn[2] = { st.dcIn[0], st.dcIn[1] };
     float dcOut[2] = { st.dcOut[0], st.dcOut[1] };
-    for (int i = 0; i < n; ++i)
+    for (int from = 0; from < n; from += satRun)
     {
+        const int m = std::min (satRun, n - from);
+        float y[2][satRun];
         for (int c = 0; c < 2; ++c)
         {
-            const float x = chans[c][i];
-            float y = shape (x);
-            if constexpr (Tone)
+            const float* x = chans[c] + from;
+            int i = 0;
+#if TROVA_SSE2
+            if constexpr (! std::is_same_v<Shape4, std::nullptr_t>)
+                for (; i + 4 <= m; i += 4)
+                    _mm_storeu_ps (y[c] + i, shape4 (_mm_loadu_ps (x + i)));
+#endif
+            for (; i < m; ++i)
+                y[c][i] = shape (x[i]);
+        }
+        if constexpr (Tone || Dc)
+        {
+            // Both channels' recurrences in registers, side by side.
+            float toneL = tone[0], toneR = tone[1], inL = dcIn[0], inR = dcIn[1], outL = dcOut[0], outR = dcOut[1];
+            const float b = 1.0f - a;
+            auto one = [&] (float v, float& t, float& in, float& out) noexcept
             {
-                tone[c] = a * tone[c] + (1.0f - a) * y;
-                y = tone[c];
-            }
-            if constexpr (Dc)
+                if constexpr (Tone)
+                {
+                    t = a * t + b * v;
+                    v = t;
+                }
+                if constexpr (Dc)
+                {
+                    const float o = v - in + 0.995f * out;
+                    in = v;
+                    out = o;
+                    v = o;
+                }
+                return v;
+            };
+            for (int i = 0; i < m; ++i)
             {
-                const float out = y - dcIn[c] + 0.995f * dcOut[c];
-                dcIn[c] = y;
-                dcOut[c] = out;
-                y = out;
+                y[0][i] = one (y[0][i], toneL, inL, outL);
+                y[1][i] = one (y[1][i], toneR, inR, outR);
             }
-            chans[c][i] = x + (y - x) * mix;
+            tone[0] = toneL, tone[1] = toneR, dcIn[0] = inL, dcIn[1] = inR, dcOut[0] = outL, dcOut[1] = outR;
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            float* x = chans[c] + from;
+            int i = 0;
+#if TROVA_SSE2
+            const __m128 mixes = _mm_set1_ps (mix);
+            for (; i + 4 <= m; i += 4)
+            {
+                const __m128 xs = _mm_loadu_ps (x + i);
+                _mm_storeu_ps (x + i, _mm_add_ps (xs, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (y[c] + i), xs), mixes)));
+            }
+#endif
+            for (; i < m; ++i)
+                x[i] = x[i] + (y[c][i] - x[i]) * mix;
         }
     }
     for (int c = 0; c < 2; ++c)
@@ -133,15 +216,16 @@ void saturateBlock (SatStates st, float a, float mix, float* left, float* right,
     }
 }
 
-template <typename Shape>
-void saturate (bool tone, bool dc, SatStates st, float a, float mix, float* left, float* right, int n, Shape shape) noexcept
+template <typename Shape, typename Shape4 = std::nullptr_t>
+void saturate (bool tone, bool dc, SatStates st, float a, float mix, float* left, float* right, int n, Shape shape,
+               Shape4 shape4 = nullptr) noexcept
 {
     if (tone)
-        dc ? saturateBlock<true, true> (st, a, mix, left, right, n, shape)
-           : saturateBlock<true, false> (st, a, mix, left, right, n, shape);
+        dc ? saturateBlock<true, true> (st, a, mix, left, right, n, shape, shape4)
+           : saturateBlock<true, false> (st, a, mix, left, right, n, shape, shape4);
     else
-        dc ? saturateBlock<false, true> (st, a, mix, left, right, n, shape)
-           : saturateBlock<false, false> (st, a, mix, left, right, n, shape);
+        dc ? saturateBlock<false, true> (st, a, mix, left, right, n, shape, shape4)
+           : saturateBlock<false, false> (st, a, mix, left, right, n, shape, shape4);
 }
 
 } // namespace
@@ -331,11 +415,31 @@ void ChannelStrip::processSaturation (const Params& q, double sampleRate, float*
                     {
                         const float u = x / (std::abs (x) + invG);
                         return (u + 0.08f * u * u) * bandScale;
-                    });
+                    }
+#if TROVA_SSE2
+                    , [=] (__m128 x) noexcept
+                    {
+                        const __m128 u = _mm_div_ps (x, _mm_add_ps (fastmath::simd::abs (x), _mm_set1_ps (invG)));
+                        return _mm_mul_ps (_mm_add_ps (u, _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.08f), u), u)),
+                                           _mm_set1_ps (bandScale));
+                    }
+#endif
+                    );
                     break;
                 case 2: // "Hart"
                     saturate (toneOn, false, st, a, mix, left, right, n, [=] (float x) noexcept
-                    { return std::clamp (G * x, -1.0f, 1.0f); });
+                    { return std::clamp (G * x, -1.0f, 1.0f); }
+#if TROVA_SSE2
+                    , [=] (__m128 x) noexcept
+                    {
+                        // std::clamp to the lane: a NaN passes
+                        const __m128 v = _mm_mul_ps (_mm_set1_ps (G), x);
+                        const __m128 lo = _mm_set1_ps (-1.0f), hi = _mm_set1_ps (1.0f);
+                        return fastmath::simd::select (_mm_cmplt_ps (v, lo), lo,
+                                                       fastmath::simd::select (_mm_cmplt_ps (hi, v), hi, v));
+                    }
+#endif
+                    );
                     break;
                 case 4: // "Fuzz": asymmetric, then its DC blocker
                     saturate (toneOn, true, st, a, mix, left, right, n, [=] (float x) noexcept
@@ -346,7 +450,12 @@ void ChannelStrip::processSaturation (const Params& q, double sampleRate, float*
                     break;
                 default: // "Röhre"
                     saturate (toneOn, false, st, a, mix, left, right, n, [=] (float x) noexcept
-                    { return fastmath::tanh (G * x) * norm; });
+                    { return fastmath::tanh (G * x) * norm; }
+#if TROVA_SSE2
+                    , [=] (__m128 x) noexcept
+                    { return _mm_mul_ps (fastmath::simd::tanh (_mm_mul_ps (_mm_set1_ps (G), x)), _mm_set1_ps (norm)); }
+#endif
+                    );
                     break;
             }
         }
@@ -384,31 +493,97 @@ float ChannelStrip::processCompressor (const Params& q, double sampleRate, float
     // only taken for peaks that can be reduced.
     const float kneeStart = std::pow (10.0f, (T - halfK) / 20.0f);
 
+    // In stretches: the target reduction of every sample (four at a time), then the envelope's
+    // recurrence, then its gains, then the mix (four at a time).
     float e = compEnv;
     float r = 0.0f;
-    for (int i = 0; i < n; ++i)
+    constexpr int stretch = 64;
+    for (int from = 0; from < n; from += stretch)
     {
-        const float d = std::max (std::max (std::abs (left[i]), std::abs (right[i])), 1.0e-6f);
-        float t = 0.0f;
-        if (d > kneeStart)
+        const int m = std::min (stretch, n - from);
+        float* l = left + from;
+        float* rt = right + from;
+        float target[stretch];
+        auto targetOf = [&] (float d) noexcept
         {
-            const float level = std::max (dbPerOctave * fastmath::log2 (d), -100.0f);
-            const float over = level - T;
-            if (over > halfK)
-                t = slope * over;
-            else if (over > -halfK)
+            float t = 0.0f;
+            if (d > kneeStart)
             {
-                const float o = over + halfK;
-                t = slope * o * o / (2.0f * K);
+                const float level = std::max (dbPerOctave * fastmath::log2 (d), -100.0f);
+                const float over = level - T;
+                if (over > halfK)
+                    t = slope * over;
+                else if (over > -halfK)
+                {
+                    const float o = over + halfK;
+                    t = slope * o * o / (2.0f * K);
+                }
+            }
+            return t;
+        };
+        int i = 0;
+#if TROVA_SSE2
+        {
+            namespace simd = fastmath::simd;
+            const __m128 floor = _mm_set1_ps (1.0e-6f), knee = _mm_set1_ps (kneeStart), zero = _mm_setzero_ps();
+            const __m128 thr = _mm_set1_ps (T), half = _mm_set1_ps (halfK), sl = _mm_set1_ps (slope);
+            for (; i + 4 <= m; i += 4)
+            {
+                const __m128 d = simd::max (simd::max (simd::abs (_mm_loadu_ps (l + i)), simd::abs (_mm_loadu_ps (rt + i))), floor);
+                const __m128 level = simd::max (_mm_mul_ps (_mm_set1_ps (dbPerOctave), simd::log2 (d)), _mm_set1_ps (-100.0f));
+                const __m128 over = _mm_sub_ps (level, thr);
+                const __m128 o = _mm_add_ps (over, half);
+                const __m128 soft = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (sl, o), o), _mm_set1_ps (2.0f * K));
+                const __m128 above = _mm_cmpgt_ps (over, half);
+                const __m128 inKnee = _mm_cmpgt_ps (over, _mm_sub_ps (zero, half));
+                __m128 t = simd::select (above, _mm_mul_ps (sl, over), _mm_and_ps (inKnee, soft));
+                t = _mm_and_ps (_mm_cmpgt_ps (d, knee), t);
+                _mm_storeu_ps (target + i, t);
             }
         }
-        e = t + (e - t) * (t > e ? cA : cR);
-        r = std::max (r, e);
+#endif
+        for (; i < m; ++i)
+            target[i] = targetOf (std::max (std::max (std::abs (l[i]), std::abs (rt[i])), 1.0e-6f));
 
-        const float gc = e >= 100.0f ? 0.0f : (e == 0.0f ? 1.0f : std::exp2 (-e * octavesPerDb));
-        const float gm = gc * M;
-        left[i] = left[i] + mix * (left[i] * gm - left[i]);
-        right[i] = right[i] + mix * (right[i] * gm - right[i]);
+        // The envelope's recurrence on its own, then its gains (2^x only where it moved), so that
+        // the library calls do not hold up the recurrence.
+        float env[stretch], gain[stretch];
+        for (int j = 0; j < m; ++j)
+        {
+            const float t = target[j];
+            e = t + (e - t) * (t > e ? cA : cR);
+            r = std::max (r, e);
+            env[j] = e;
+        }
+        float last = std::numeric_limits<float>::quiet_NaN(), lastGain = 1.0f;
+        for (int j = 0; j < m; ++j)
+        {
+            const float ej = env[j];
+            if (! (ej == last))
+            {
+                last = ej;
+                lastGain = ej >= 100.0f ? 0.0f : (ej == 0.0f ? 1.0f : std::exp2 (-ej * octavesPerDb));
+            }
+            gain[j] = lastGain;
+        }
+
+        int j = 0;
+#if TROVA_SSE2
+        const __m128 makeUp = _mm_set1_ps (M), wet = _mm_set1_ps (mix);
+        for (; j + 4 <= m; j += 4)
+        {
+            const __m128 gm = _mm_mul_ps (_mm_loadu_ps (gain + j), makeUp);
+            const __m128 xl = _mm_loadu_ps (l + j), xr = _mm_loadu_ps (rt + j);
+            _mm_storeu_ps (l + j, _mm_add_ps (xl, _mm_mul_ps (wet, _mm_sub_ps (_mm_mul_ps (xl, gm), xl))));
+            _mm_storeu_ps (rt + j, _mm_add_ps (xr, _mm_mul_ps (wet, _mm_sub_ps (_mm_mul_ps (xr, gm), xr))));
+        }
+#endif
+        for (; j < m; ++j)
+        {
+            const float gm = gain[j] * M;
+            l[j] = l[j] + mix * (l[j] * gm - l[j]);
+            rt[j] = rt[j] + mix * (rt[j] * gm - rt[j]);
+        }
     }
     compEnv = std::isfinite (e) ? e : 0.0f;
     return std::isfinite (r) ? r : 0.0f;

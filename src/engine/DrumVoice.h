@@ -83,8 +83,17 @@ struct Voice
 
     void nextSample (float& left, float& right, float& room) noexcept;
 
+    // n samples at once (the room send is left out), exactly as n calls of nextSample would give
+    // them; stops after the sample that ends the sound. Returns how many were rendered.
+    int render (float* left, float* right, int n) noexcept;
+
     // One value of the chosen noise type (advances the generator and the noise states).
     float noiseSample() noexcept;
+
+    // The stages of up to maxRun samples, each as a pass over the run; stops after the sample
+    // that ends the sound (the state then stands a little beyond it: render runs it again).
+    static constexpr int maxRun = 32;
+    int renderRun (float* left, float* right, float* room, int n) noexcept;
 
     // xorshift32, read as a signed 32-bit value times 2^-31: -1..1.
     float nextRandom() noexcept

@@ -1,8 +1,10 @@
 #include "engine/FdnHall.h"
 
 #include "engine/ModMatrix.h"
+#include "engine/Silence.h"
 #include "model/MasterParams.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trova
@@ -51,6 +53,8 @@ void FdnHall::reset() noexcept
     predelay.clear();
     diffusers.clear();
     state = State {};
+    quietSamples = std::max ({ lines.getNumSamples(), predelay.getNumSamples(), diffusers.getNumSamples() });
+    resting = false;
 }
 
 void FdnHall::process (const float* inL, const float* inR, float* outL, float* outR, int n,
@@ -107,21 +111,46 @@ void FdnHall::process (const float* inL, const float* inR, float* outL, float* o
 
     const double scale = 0.35 + 1.3 * (double) val (MP::reverbSize);
     const float decay = std::max (val (MP::hallDecay), 0.01f);
-    float gain[numLines];
+    bool finiteLengths = true;
     for (int l = 0; l < numLines; ++l)
     {
         const float target = (float) juce::jlimit (8.0, (double) (lineLen - 4),
                                                    (double) hallLengthsMs[row][l] * scale * 0.001 * rate);
         float& len = state.lineLength[l];
         len = len > 0.0f ? len + (target - len) * 0.25f : target;
-        gain[l] = freeze ? 1.0f : (float) std::pow (10.0, -3.0 * (double) len / ((double) decay * rate));
+        finiteLengths = finiteLengths && std::isfinite (len);
     }
+
+    const float width = val (MP::hallWidth);
+
+    // Frozen, nothing enters. Zeros in, zeros in every buffer and filter: every value the loop
+    // would compute is a zero (the finite gains keep it so), so only the positions move.
+    const bool silentInput = freeze || (silence::allZero (inL, n) && silence::allZero (inR, n));
+    const int longest = std::max ({ lineLen, preLen, diffLen });
+    bool settled = silentInput && quietSamples >= longest && finiteLengths && std::isfinite (wet)
+                && std::isfinite (width) && std::isfinite (damping) && (freeze || std::isfinite (decay))
+                && std::isfinite (kLo) && std::isfinite (kHi) && state.lowCut[0] == 0.0f && state.lowCut[1] == 0.0f
+                && state.highCut[0] == 0.0f && state.highCut[1] == 0.0f;
+    for (int l = 0; l < numLines; ++l)
+        settled = settled && state.damp[l] == 0.0f;
+    resting = settled;
+    if (resting)
+    {
+        state.predelayPos = silence::advance (state.predelayPos, n, preLen);
+        for (int k = 0; k < numDiffusers; ++k)
+            state.diffuserPos[k] = silence::advance (state.diffuserPos[k], n, diffLen);
+        for (int l = 0; l < numLines; ++l)
+            state.linePos[l] = silence::advance (state.linePos[l], n, lineLen);
+        return;
+    }
+
+    float gain[numLines];
+    for (int l = 0; l < numLines; ++l)
+        gain[l] = freeze ? 1.0f : (float) std::pow (10.0, -3.0 * (double) state.lineLength[l] / ((double) decay * rate));
 
     int diffDelay[numDiffusers];
     for (int k = 0; k < numDiffusers; ++k)
         diffDelay[k] = juce::jlimit (1, diffLen - 2, (int) ((double) diffuserMs[k] * diffMult * 0.001 * rate));
-
-    const float width = val (MP::hallWidth);
 
     float* line[numLines];
     for (int l = 0; l < numLines; ++l)
@@ -133,6 +162,9 @@ void FdnHall::process (const float* inL, const float* inR, float* outL, float* o
         diff[k] = diffusers.getWritePointer (k);
 
     auto& st = state;
+    int firstLine[numLines], firstDiffuser[numDiffusers];
+    std::copy (std::begin (st.linePos), std::end (st.linePos), firstLine);
+    std::copy (std::begin (st.diffuserPos), std::end (st.diffuserPos), firstDiffuser);
 
     for (int i = 0; i < n; ++i)
     {
@@ -217,6 +249,15 @@ void FdnHall::process (const float* inL, const float* inR, float* outL, float* o
         outL[i] += (mid + side) * wet;
         outR[i] += (mid - side) * wet;
     }
+
+    // Only a block without input can begin the quiet stretch (the predelay then wrote zeros); one
+    // that wrote a single non-zero value into a line or a diffuser starts it again.
+    bool quiet = silentInput;
+    for (int k = 0; k < numDiffusers && quiet; ++k)
+        quiet = silence::ringZero (diff[k], diffLen, firstDiffuser[k], n);
+    for (int l = 0; l < numLines && quiet; ++l)
+        quiet = silence::ringZero (line[l], lineLen, firstLine[l], n);
+    quietSamples = quiet ? std::min (longest, quietSamples + n) : 0;
 }
 
 } // namespace trova

@@ -36,6 +36,13 @@ struct FdnHall
 
     bool running = false;
 
+    // Samples written most recently into every line and diffuser that were all exact zeros, with
+    // no input (at most the longest buffer). Once they cover every buffer and the damping and cut
+    // filters stand at zero, a block without input would only write and add zeros: the hall
+    // rests, and only its positions and the glide of its line lengths move on.
+    int quietSamples = 0;
+    bool resting = false; // the last block was rested
+
     // Allocates; call while audio is stopped.
     void prepare (double newSampleRate);
     void reset() noexcept;

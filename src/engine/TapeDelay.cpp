@@ -1,7 +1,9 @@
 #include "engine/TapeDelay.h"
 
 #include "engine/ModMatrix.h"
+#include "engine/Silence.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trova
@@ -41,6 +43,26 @@ void TapeDelay::clearState() noexcept
     lowCutState[0] = lowCutState[1] = 0.0f;
     highCutState[0] = highCutState[1] = 0.0f;
     wowPhase = 0.0;
+    quietSamples = length();
+    resting = false;
+}
+
+void TapeDelay::rest (int n, double target, double glide, double wowStep) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const double next = smoothed + (target - smoothed) * glide;
+        if (next == smoothed)
+            break; // settled: every further step gives the same value
+        smoothed = next;
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        wowPhase += wowStep;
+        if (wowPhase >= 1.0)
+            wowPhase -= 1.0;
+    }
+    writePos = silence::advance (writePos, n, length());
 }
 
 void TapeDelay::process (const float* inL, const float* inR, float* outL, float* outR,
@@ -102,6 +124,22 @@ void TapeDelay::process (const float* inL, const float* inR, float* outL, float*
     const bool useWow = depth > 0.0f;
     const double wowStep = (double) v[modRate] / sampleRate;
     const double twoPi = 2.0 * juce::MathConstants<double>::pi;
+
+    // Zeros in, zeros on the whole tape and in the filters: every value the loop would compute is
+    // a zero (the finite gains keep it so), so only the positions move.
+    const bool silentInput = silence::allZero (inL, n) && silence::allZero (inR, n);
+    resting = silentInput && quietSamples >= len
+           && lowCutState[0] == 0.0f && lowCutState[1] == 0.0f && highCutState[0] == 0.0f && highCutState[1] == 0.0f
+           && std::isfinite (target) && std::isfinite (smoothed) && std::isfinite (rightRatio)
+           && std::isfinite (kLo) && std::isfinite (kHi) && std::isfinite (invDrive) && std::isfinite (driveGain)
+           && std::isfinite (fb) && std::isfinite (outGain) && std::isfinite (widthAmt)
+           && (! feedHall || std::isfinite (hallGain));
+    if (resting)
+    {
+        rest (n, target, glide, wowStep);
+        return;
+    }
+    const int firstWritten = writePos;
 
     float* bufL = buffer.getWritePointer (0);
     float* bufR = buffer.getWritePointer (1);
@@ -191,6 +229,12 @@ void TapeDelay::process (const float* inL, const float* inR, float* outL, float*
         if (++writePos == len)
             writePos = 0;
     }
+
+    // Only a block without input can begin the quiet stretch; one that wrote a single non-zero
+    // value starts it again.
+    const bool quiet = silentInput && silence::ringZero (bufL, len, firstWritten, n)
+                    && silence::ringZero (bufR, len, firstWritten, n);
+    quietSamples = quiet ? std::min (len, quietSamples + n) : 0;
 }
 
 } // namespace trova

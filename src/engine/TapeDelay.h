@@ -39,6 +39,13 @@ struct TapeDelay
     double wowPhase = 0.0;
     bool active = false;
 
+    // Samples written most recently that were all exact zeros (at most the tape's length). Once
+    // they cover the whole tape and the filters stand at zero, a block without input would only
+    // write and add zeros: the delay rests, and only the write head, the wow and the glide of the
+    // time move on, exactly as the full loop would move them.
+    int quietSamples = 0;
+    bool resting = false; // the last block was rested
+
     // Allocates; call while audio is stopped.
     void prepare (double newSampleRate);
 
@@ -50,6 +57,7 @@ struct TapeDelay
 
 private:
     void clearState() noexcept;
+    void rest (int n, double target, double glide, double wowStep) noexcept;
 };
 
 } // namespace trova

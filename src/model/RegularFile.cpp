@@ -2,10 +2,14 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace trova
 {
@@ -26,6 +30,8 @@ RegularFileInfo infoFrom (const struct stat& st)
     return info;
 }
 
+// Reads go through a buffer of its own: the decoders and the digest read in small pieces, and a
+// system call for each would cost more than the work on the bytes.
 class FdInputStream final : public juce::InputStream
 {
 public:
@@ -52,7 +58,48 @@ public:
 
         while (done < maxBytes)
         {
-            auto n = ::pread (fd, out + done, (size_t) (maxBytes - done), (off_t) position);
+            // From the buffer while the position lies in it.
+            if (position >= bufferStart && position < bufferStart + bufferLength)
+            {
+                const auto offset = (size_t) (position - bufferStart);
+                const int n = (int) std::min ((juce::int64) (maxBytes - done), bufferLength - (juce::int64) offset);
+                std::memcpy (out + done, buffer.data() + offset, (size_t) n);
+                done += n;
+                position += n;
+                continue;
+            }
+
+            // A large read goes straight into the caller's memory.
+            const int wanted = maxBytes - done;
+            if ((size_t) wanted >= buffer.size())
+            {
+                const auto n = readAt (out + done, (size_t) wanted, position);
+                if (n <= 0)
+                    break;
+                done += (int) n;
+                position += n;
+                continue;
+            }
+
+            const auto n = readAt (buffer.data(), buffer.size(), position);
+            bufferStart = position;
+            bufferLength = n > 0 ? n : 0;
+            if (n <= 0)
+                break;
+        }
+
+        return done;
+    }
+
+private:
+    // Up to size bytes at offset; fewer only at the end of the file or on an error.
+    juce::int64 readAt (char* to, size_t size, juce::int64 offset)
+    {
+        size_t got = 0;
+
+        while (got < size)
+        {
+            const auto n = ::pread (fd, to + got, size - got, (off_t) (offset + (juce::int64) got));
 
             if (n < 0 && errno == EINTR)
                 continue;
@@ -60,17 +107,23 @@ public:
             if (n <= 0)
                 break;
 
-            done += (int) n;
-            position += n;
+            got += (size_t) n;
         }
 
-        return done;
+        return got > 0 ? (juce::int64) got : -1;
     }
 
-private:
     int fd;
     juce::int64 total;
     juce::int64 position = 0;
+    // Not cleared: only what a read put there is ever handed out.
+    struct Buffer
+    {
+        std::unique_ptr<char[]> bytes { new char[1 << 16] };
+        char* data() const noexcept { return bytes.get(); }
+        static constexpr size_t size() noexcept { return 1 << 16; }
+    } buffer;
+    juce::int64 bufferStart = 0, bufferLength = 0;
 };
 
 } // namespace
@@ -116,14 +169,21 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, Regu
     return std::make_unique<FdInputStream> (fd, (juce::int64) st.st_size);
 }
 
-juce::String md5OfFile (const juce::File& file)
+juce::String md5OfFile (const juce::File& file, RegularFileInfo* state)
 {
-    auto in = openRegularFile (file);
+    auto in = openRegularFile (file, state);
 
     if (in == nullptr)
         return {};
 
     return juce::MD5 (*in).toHexString().toLowerCase();
+}
+
+bool digestHolds (const FileDigest& digest, const RegularFileInfo& now)
+{
+    const auto& then = digest.state;
+    return digest.md5.isNotEmpty() && then.regular && now.regular && then.size == now.size
+        && then.modifiedMs == now.modifiedMs && then.device == now.device && then.inode == now.inode;
 }
 
 } // namespace trova

@@ -29,7 +29,20 @@ RegularFileInfo regularFileInfo (const juce::File& file);
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, RegularFileInfo* info = nullptr);
 
 // MD5 of the whole file as 32 lower-case hex digits; empty when the file is not
-// a readable regular file.
-juce::String md5OfFile (const juce::File& file);
+// a readable regular file. When state is given it receives the status of the
+// descriptor hashed.
+juce::String md5OfFile (const juce::File& file, RegularFileInfo* state = nullptr);
+
+// A digest worked out earlier, with the state (size, modification time, device
+// and inode) of the file it was worked out for; md5 empty = none.
+struct FileDigest
+{
+    juce::String md5;
+    RegularFileInfo state;
+};
+
+// The digest still describes a file now in state `now`: both states are of a
+// regular file, the same one, unchanged.
+bool digestHolds (const FileDigest& digest, const RegularFileInfo& now);
 
 } // namespace trova

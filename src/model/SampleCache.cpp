@@ -4,8 +4,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
 
 namespace trova
 {
@@ -80,11 +85,36 @@ std::vector<std::pair<float, float>> computePeaks (const juce::AudioBuffer<float
 
         auto& [lo, hi] = peaks[(size_t) b];
 
+        // Plain loops: the bins of a short file hold a few samples each, where a library call
+        // per bin costs more than the comparisons. For finite samples (the cache makes the others
+        // silence) the order of the comparisons does not matter.
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch, (int) start), (int) (end - start));
-            lo = std::min (lo, range.getStart());
-            hi = std::max (hi, range.getEnd());
+            const float* x = buffer.getReadPointer (ch);
+            juce::int64 i = start;
+#if defined(__SSE2__) || defined(_M_X64)
+            if (end - i >= 4)
+            {
+                __m128 vmn = _mm_loadu_ps (x + i), vmx = vmn;
+                for (i += 4; i + 4 <= end; i += 4)
+                {
+                    const __m128 v = _mm_loadu_ps (x + i);
+                    vmn = _mm_min_ps (vmn, v);
+                    vmx = _mm_max_ps (vmx, v);
+                }
+                vmn = _mm_min_ps (vmn, _mm_movehl_ps (vmn, vmn));
+                vmx = _mm_max_ps (vmx, _mm_movehl_ps (vmx, vmx));
+                vmn = _mm_min_ss (vmn, _mm_shuffle_ps (vmn, vmn, 1));
+                vmx = _mm_max_ss (vmx, _mm_shuffle_ps (vmx, vmx, 1));
+                lo = std::min (lo, _mm_cvtss_f32 (vmn));
+                hi = std::max (hi, _mm_cvtss_f32 (vmx));
+            }
+#endif
+            for (; i < end; ++i)
+            {
+                lo = std::min (lo, x[i]);
+                hi = std::max (hi, x[i]);
+            }
         }
     }
 
@@ -98,6 +128,11 @@ juce::String SampleCache::keyFor (const juce::File& file)
 }
 
 std::shared_ptr<const SampleData> SampleCache::get (const juce::File& file, juce::String& error)
+{
+    return get (file, error, FileDigest {});
+}
+
+std::shared_ptr<const SampleData> SampleCache::get (const juce::File& file, juce::String& error, const FileDigest& known)
 {
     const auto key = keyFor (file);
 
@@ -170,19 +205,34 @@ std::shared_ptr<const SampleData> SampleCache::get (const juce::File& file, juce
         return nullptr;
     }
 
-    // Float files may carry NaN or infinities; they must not reach the engine.
+    // Float files may carry NaN or infinities; they must not reach the engine. (Tested on the
+    // exponent bits, four samples at a time.)
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* s = data->buffer.getWritePointer (ch);
 
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (s[i]))
+        int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps (s + i);
+            const __m128i bad = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (v), exponent), exponent);
+            _mm_storeu_ps (s + i, _mm_andnot_ps (_mm_castsi128_ps (bad), v));
+        }
+#endif
+        for (; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, s + i, sizeof bits);
+            if ((bits & 0x7f800000u) == 0x7f800000u)
                 s[i] = 0.0f;
+        }
     }
 
     data->sampleRate = rate;
     data->path = file.getFullPathName();
-    data->md5 = md5OfFile (file);
+    data->md5 = digestHolds (known, info) ? known.md5 : md5OfFile (file);
     data->peaks = computePeaks (data->buffer);
 
     // Keyed by the state of the file actually decoded, which may be newer than

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/RegularFile.h"
 #include "model/SampleData.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,6 +27,11 @@ struct SampleCache
     // The decoded sample of the file as it is on disk now, or null with error
     // set to the translated reason. Safe from any number of threads.
     std::shared_ptr<const SampleData> get (const juce::File& file, juce::String& error);
+
+    // The same, taking a digest already worked out for the file (by the search for
+    // missing samples): it is used when the file decoded is still in the state it
+    // was worked out for, and the file is hashed again only otherwise.
+    std::shared_ptr<const SampleData> get (const juce::File& file, juce::String& error, const FileDigest& known);
 
     // Drops the samples nobody but the cache still holds; they are freed on
     // the calling thread after the lock is released.

@@ -21,10 +21,11 @@ bool isAbsoluteRefPath (const juce::String& path)
     return first == '/' || first == '~';
 }
 
-// The file's digest, computed at most once per resolveMany call.
+// The file's digest, computed at most once per resolveMany call, with the state
+// of the file it was computed for.
 struct DigestMemo
 {
-    std::map<juce::String, juce::String> md5Of;
+    std::map<juce::String, FileDigest> md5Of;
 
     const juce::String& of (const juce::File& file)
     {
@@ -32,9 +33,22 @@ struct DigestMemo
         auto it = md5Of.find (key);
 
         if (it == md5Of.end())
-            it = md5Of.emplace (key, md5OfFile (file)).first;
+        {
+            FileDigest d;
+            d.md5 = md5OfFile (file, &d.state);
+            it = md5Of.emplace (key, std::move (d)).first;
+        }
 
-        return it->second;
+        return it->second.md5;
+    }
+
+    // Hands every result the digest of its file, where one was computed.
+    void fill (std::vector<Resolved>& results) const
+    {
+        for (auto& r : results)
+            if (r.path.isNotEmpty())
+                if (const auto it = md5Of.find (r.path); it != md5Of.end())
+                    r.digest = it->second;
     }
 };
 
@@ -63,9 +77,10 @@ bool isExistingRegularFile (const juce::File& file)
     return regularFileInfo (file).regular;
 }
 
-juce::File kitRelativeFile (const juce::File& kitFolder, const SampleRef& ref)
+// kitFolderExists: the kit folder is an existing folder (looked at once per resolveMany call).
+juce::File kitRelativeFile (const juce::File& kitFolder, bool kitFolderExists, const SampleRef& ref)
 {
-    if (ref.relative.isEmpty() || ! kitFolder.isDirectory())
+    if (ref.relative.isEmpty() || ! kitFolderExists)
         return {};
 
     return kitFolder.getChildFile (ref.relative.replaceCharacter ('/', juce::File::getSeparatorChar()));
@@ -205,6 +220,7 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
 {
     std::vector<Resolved> results (refs.size());
     DigestMemo memo;
+    const bool kitFolderExists = kitFolder.isDirectory();
     auto digestOf = [&memo] (const juce::File& f) -> const juce::String& { return memo.of (f); };
 
     std::vector<size_t> pending;
@@ -212,7 +228,7 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
     for (size_t i = 0; i < refs.size(); ++i)
     {
         const auto& ref = refs[i];
-        const auto relativeFile = kitRelativeFile (kitFolder, ref);
+        const auto relativeFile = kitRelativeFile (kitFolder, kitFolderExists, ref);
 
         if (relativeFile != juce::File() && matches (relativeFile, ref, digestOf))
             results[i].path = relativeFile.getFullPathName();
@@ -223,7 +239,10 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
     }
 
     if (pending.empty())
+    {
+        memo.fill (results);
         return results;
+    }
 
     std::vector<std::vector<juce::File>> nameCandidates (refs.size()), contentCandidates (refs.size());
     size_t unresolved = pending.size();
@@ -273,7 +292,10 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
             break;
 
     if (wasCancelled)
+    {
+        memo.fill (results);
         return results;
+    }
 
     for (auto i : pending)
     {
@@ -298,7 +320,7 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
 
         if (isAbsoluteRefPath (ref.path) && isExistingRegularFile (absoluteFile (ref.path)))
             fallback = absoluteFile (ref.path);
-        else if (const auto rel = kitRelativeFile (kitFolder, ref); rel != juce::File() && isExistingRegularFile (rel))
+        else if (const auto rel = kitRelativeFile (kitFolder, kitFolderExists, ref); rel != juce::File() && isExistingRegularFile (rel))
             fallback = rel;
         else if (! nameCandidates[i].empty())
             fallback = nameCandidates[i].front();
@@ -310,6 +332,7 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
         }
     }
 
+    memo.fill (results);
     return results;
 }
 

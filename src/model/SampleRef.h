@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -25,6 +27,7 @@ struct Resolved
 {
     juce::String path;    // empty = not found
     bool changed = false; // taken although stored size/digest does not confirm it
+    FileDigest digest;    // of the file found, when the search worked it out (else md5 empty)
 };
 
 // File pattern of every folder walk that looks for samples. Matched without

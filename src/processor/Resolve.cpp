@@ -135,7 +135,7 @@ void TrovalinProcessor::resolveAll (int g)
 
         const juce::File file (found[i].path);
         juce::String error;
-        samples[i] = cache.get (file, error);
+        samples[i] = cache.get (file, error, found[i].digest); // the search's digest, when the file is unchanged
 
         if (samples[i] == nullptr)
             errors.add (error);
@@ -215,7 +215,7 @@ void TrovalinProcessor::resolveIr (int g)
 
     const juce::File file (found[0].path);
     juce::String error;
-    const auto sample = cache.get (file, error);
+    const auto sample = cache.get (file, error, found[0].digest);
     trova::SampleRef renewed;
     if (sample != nullptr && found[0].changed)
         renewed = refFor (file, *sample);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -327,4 +328,60 @@ TEST (DrumVoiceEngine, SynthCellPlaysRepeatablyAndRingsOut)
     h.render (note, 96000);
     for (const auto& v : h.engine().voices)
         EXPECT_FALSE (v.active);
+}
+
+TEST (DrumVoice, RunsOfAnyLengthSoundAsSampleBySample)
+{
+    // The engine renders the voice in runs (four lanes at a time inside them); the waveform preview
+    // sample by sample. Both must give the same samples, up to and including the one that ends the
+    // sound, for every wave, noise, filter and envelope.
+    struct Case
+    {
+        const char* name;
+        std::function<void (PadParams&)> set;
+    };
+    const Case cases[] = {
+        { "sine, FM, pitch and filter envelopes, drive",
+          [] (PadParams& p) { p.wave1 = 0; p.fm = 0.5f; p.pitchEnv = 24.0f; p.filterEnv = 0.3f; p.drive = 0.5f; } },
+        { "triangle and saw, ring, mix, detune",
+          [] (PadParams& p) { p.wave1 = 1; p.wave2 = 2; p.ring = 0.3f; p.mix = 0.4f; p.detune = 7.0f; p.fm = 0.2f; } },
+        { "square, band-pass, attack",
+          [] (PadParams& p) { p.wave1 = 3; p.wave2 = 3; p.filterType = 1; p.resonance = 0.8f; p.attack = 0.003f; } },
+        { "metal noise, high-pass, click",
+          [] (PadParams& p) { p.oscLevel = 0.0f; p.noise = 1.0f; p.noiseType = 1; p.filterType = 2; p.click = 0.5f; } },
+        { "metal noise, bright", [] (PadParams& p) { p.noise = 0.8f; p.noiseType = 1; p.noiseColour = 1.0f; } },
+        { "crackle, short decay",
+          [] (PadParams& p) { p.noise = 0.7f; p.noiseType = 2; p.noiseColour = 0.2f; p.decay = 0.05f; } },
+        { "clap", [] (PadParams& p) { p.noise = 0.7f; p.noiseType = 3; p.click = 0.2f; p.filterEnv = -0.5f; } },
+    };
+    for (const auto& c : cases)
+        for (const int run : { 32, 7 })
+            for (const double rate : { 8000.0, 48000.0 })
+            {
+                SCOPED_TRACE (testing::Message() << c.name << ", runs of " << run << " at " << rate);
+                PadParams p;
+                p.decay = 0.4f;
+                p.noiseDecay = 0.3f;
+                c.set (p);
+                auto runs = started (p, rate, 5), samples = started (p, rate, 5);
+                std::vector<float> l ((size_t) run), r ((size_t) run);
+                int total = 0;
+                while (runs.active && total < 13 * (int) rate)
+                {
+                    const int got = runs.render (l.data(), r.data(), run);
+                    ASSERT_TRUE (got == run || ! runs.active);
+                    for (int i = 0; i < got; ++i)
+                    {
+                        float sl, sr, room;
+                        ASSERT_TRUE (samples.active) << total + i;
+                        samples.nextSample (sl, sr, room);
+                        ASSERT_EQ (sl, l[(size_t) i]) << total + i;
+                        ASSERT_EQ (sr, r[(size_t) i]) << total + i;
+                    }
+                    total += got;
+                }
+                EXPECT_FALSE (runs.active);
+                EXPECT_FALSE (samples.active) << "both end on the same sample";
+                EXPECT_GT (total, 100);
+            }
 }

@@ -365,3 +365,59 @@ TEST (FdnHall, EveryRowAtItsLimitsStaysFinite)
                     ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 40.0f);
         }
 }
+
+TEST (FdnHall, RestsOnceItsTailHasEndedAndWakesAsIfItHadRunOn)
+{
+    // A twin that is never allowed to rest (its quiet count is wiped after every block) plays the
+    // same: a burst, silence long enough to rest, room size, type and predelay moved while resting
+    // (the line lengths glide on), a second burst, and silence again.
+    constexpr double rate = 24000.0;
+    constexpr int block = 300;
+    auto v = masterDefaults();
+    mv (v, MP::hallDecay) = 0.4f;
+    mv (v, MP::hallPredelay) = 80.0f;
+    mv (v, MP::hallLowCut) = 120.0f;
+    const size_t n = (size_t) (40 * rate);
+    Stereo in (n);
+    const auto burst = noise ((size_t) rate / 2, (size_t) rate / 2, 0.7f, 9);
+    for (const size_t at : { (size_t) 0, (size_t) (25 * rate) })
+    {
+        std::copy (burst.l.begin(), burst.l.end(), in.l.begin() + (long) at);
+        std::copy (burst.r.begin(), burst.r.end(), in.r.begin() + (long) at);
+    }
+
+    FdnHall resting, running;
+    resting.prepare (rate);
+    running.prepare (rate);
+    Stereo a (n), b (n);
+    bool restedBeforeTheChange = false, restedAfterTheSecondBurst = false, wokeForIt = false;
+    for (size_t pos = 0; pos < n; pos += block)
+    {
+        if (pos >= (size_t) (20 * rate) && pos < (size_t) (20 * rate) + block)
+        {
+            mv (v, MP::reverbSize) = 0.9f;
+            mv (v, MP::hallType) = 2.0f;
+            mv (v, MP::hallPredelay) = 310.0f;
+        }
+        const int len = (int) std::min ((size_t) block, n - pos);
+        resting.process (in.l.data() + pos, in.r.data() + pos, a.l.data() + pos, a.r.data() + pos, len, v, 120.0);
+        running.process (in.l.data() + pos, in.r.data() + pos, b.l.data() + pos, b.r.data() + pos, len, v, 120.0);
+        running.quietSamples = 0;
+        EXPECT_FALSE (running.resting);
+        restedBeforeTheChange = restedBeforeTheChange || (resting.resting && pos < (size_t) (20 * rate));
+        wokeForIt = wokeForIt || (! resting.resting && pos >= (size_t) (25 * rate) && pos < (size_t) (25 * rate) + block);
+        restedAfterTheSecondBurst = resting.resting && pos > (size_t) (25 * rate);
+    }
+    EXPECT_TRUE (restedBeforeTheChange);
+    EXPECT_TRUE (wokeForIt);
+    EXPECT_TRUE (restedAfterTheSecondBurst);
+    EXPECT_GT (peakIn (a.l, (size_t) (25 * rate), (size_t) (27 * rate)), 0.01f);
+    EXPECT_EQ (a.l, b.l);
+    EXPECT_EQ (a.r, b.r);
+    EXPECT_EQ (resting.state.predelayPos, running.state.predelayPos);
+    for (int l = 0; l < FdnHall::numLines; ++l)
+    {
+        EXPECT_EQ (resting.state.linePos[l], running.state.linePos[l]);
+        EXPECT_EQ (resting.state.lineLength[l], running.state.lineLength[l]);
+    }
+}

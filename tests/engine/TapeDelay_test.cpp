@@ -353,3 +353,62 @@ TEST (TapeDelay, EveryRowAtItsLimitsStaysFinite)
                     ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 16.0f);
         }
 }
+
+TEST (TapeDelay, RestsOnceItsTailHasEndedAndWakesAsIfItHadRunOn)
+{
+    // A twin that is never allowed to rest (its quiet count is wiped after every block) plays the
+    // same: a burst, silence long enough to rest, the time, mode and offset moved while resting
+    // (the glide and the wow run on), a second burst, and silence again.
+    constexpr double rate = 24000.0;
+    constexpr int block = 256;
+    auto v = masterDefaults();
+    mv (v, MP::delayFeedback) = 0.2f;
+    mv (v, MP::delayTime) = 250.0f;
+    mv (v, MP::d1ModDepth) = 0.4f;
+    mv (v, MP::d1ToHall) = 0.5f;
+    mv (v, MP::d1Drive) = 4.0f;
+    const size_t n = (size_t) (80 * rate);
+    Stereo in (n);
+    const auto burst = noise ((size_t) rate / 2, (size_t) rate / 2, 0.7f, 3);
+    for (const size_t at : { (size_t) 0, (size_t) (45 * rate) })
+    {
+        std::copy (burst.l.begin(), burst.l.end(), in.l.begin() + (long) at);
+        std::copy (burst.r.begin(), burst.r.end(), in.r.begin() + (long) at);
+    }
+
+    TapeDelay resting, running;
+    resting.prepare (rate);
+    running.prepare (rate);
+    Rendered a { Stereo (n), Stereo (n) }, b { Stereo (n), Stereo (n) };
+    bool restedBeforeTheChange = false, restedAfterTheSecondBurst = false, wokeForIt = false;
+    for (size_t pos = 0; pos < n; pos += block)
+    {
+        if (pos >= (size_t) (30 * rate) && pos < (size_t) (30 * rate) + block)
+        {
+            mv (v, MP::delayTime) = 450.0f;
+            mv (v, MP::d1Mode) = 0.0f;
+            mv (v, MP::d1Offset) = 0.3f;
+        }
+        const int len = (int) std::min ((size_t) block, n - pos);
+        resting.process (in.l.data() + pos, in.r.data() + pos, a.out.l.data() + pos, a.out.r.data() + pos,
+                         a.hall.l.data() + pos, a.hall.r.data() + pos, len, v, 120.0);
+        running.process (in.l.data() + pos, in.r.data() + pos, b.out.l.data() + pos, b.out.r.data() + pos,
+                         b.hall.l.data() + pos, b.hall.r.data() + pos, len, v, 120.0);
+        running.quietSamples = 0;
+        EXPECT_FALSE (running.resting);
+        restedBeforeTheChange = restedBeforeTheChange || (resting.resting && pos < (size_t) (30 * rate));
+        wokeForIt = wokeForIt || (! resting.resting && pos >= (size_t) (45 * rate) && pos < (size_t) (45 * rate) + block);
+        restedAfterTheSecondBurst = resting.resting && pos > (size_t) (45 * rate);
+    }
+    EXPECT_TRUE (restedBeforeTheChange);
+    EXPECT_TRUE (wokeForIt);
+    EXPECT_TRUE (restedAfterTheSecondBurst);
+    EXPECT_GT (peakIn (a.out.l, (size_t) (45 * rate), (size_t) (47 * rate)), 0.01f);
+    EXPECT_EQ (a.out.l, b.out.l);
+    EXPECT_EQ (a.out.r, b.out.r);
+    EXPECT_EQ (a.hall.l, b.hall.l);
+    EXPECT_EQ (a.hall.r, b.hall.r);
+    EXPECT_EQ (resting.writePos, running.writePos);
+    EXPECT_EQ (resting.smoothed, running.smoothed);
+    EXPECT_EQ (resting.wowPhase, running.wowPhase);
+}

@@ -545,3 +545,46 @@ TEST (SampleCache, KeysOfUnreadableFilesAndTimesBefore1970)
 }
 
 } // namespace
+
+TEST (SampleCache, DigestOfTheSearchIsTakenOnlyForTheFileItWasWorkedOutFor)
+{
+    TempDir tmp;
+    const auto file = tmp.file ("kick.wav");
+    ASSERT_TRUE (trova::test::writeWav (file, trova::test::toneBuffer (1, 2000, 44100.0, 0.5f), 44100.0));
+    ASSERT_TRUE (trova::test::setModificationTime (file, 1700000000, 100000000));
+
+    trova::FileDigest known;
+    known.md5 = trova::md5OfFile (file, &known.state);
+    EXPECT_EQ (known.md5, independentMd5 (file));
+    EXPECT_EQ (known.state.size, file.getSize());
+
+    // The file as it was hashed: the digest handed in is the one kept (a marker proves that
+    // the file was not hashed again).
+    {
+        SampleCache cache;
+        juce::String error;
+        auto marked = known;
+        marked.md5 = "0123456789abcdef0123456789abcdef";
+        const auto s = cache.get (file, error, marked);
+        ASSERT_NE (s, nullptr) << error;
+        EXPECT_EQ (s->md5, marked.md5);
+    }
+
+    // Rewritten since (other bytes, other time): hashed anew, the stale digest is ignored; the same
+    // for a digest without a state and for none at all.
+    ASSERT_TRUE (trova::test::writeWav (file, trova::test::toneBuffer (1, 2400, 44100.0, 0.25f), 44100.0));
+    ASSERT_TRUE (trova::test::setModificationTime (file, 1700000000, 900000000));
+    const auto fresh = independentMd5 (file);
+    ASSERT_NE (fresh, known.md5);
+    trova::FileDigest stateless;
+    stateless.md5 = known.md5;
+    for (const auto* digest : { &known, &stateless })
+    {
+        SampleCache cache;
+        juce::String error;
+        const auto s = cache.get (file, error, *digest);
+        ASSERT_NE (s, nullptr) << error;
+        EXPECT_EQ (s->md5, fresh);
+        EXPECT_EQ (cache.get (file, error)->md5, fresh);
+    }
+}

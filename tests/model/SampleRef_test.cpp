@@ -157,6 +157,17 @@ TEST (SampleRef, KitMovedWithItsSampleFolderIsFoundWithoutAWalk)
     EXPECT_FALSE (results[0].changed);
     EXPECT_FALSE (results[1].changed);
     EXPECT_EQ (polls.count(), 0) << "all found at their kit-relative places";
+
+    // The digest of each check comes along, with the state of the file it was worked out for, so
+    // that decoding the file need not hash it once more.
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const juce::File found (results[i].path);
+        const auto now = trova::regularFileInfo (found);
+        EXPECT_EQ (results[i].digest.md5, trova::md5OfFile (found));
+        EXPECT_TRUE (trova::digestHolds (results[i].digest, now)) << i;
+    }
+    EXPECT_EQ (results[0].digest.md5, kickRef.md5);
 }
 
 TEST (SampleRef, RenamedCopyIsFoundBySizeAndDigest)
@@ -177,6 +188,7 @@ TEST (SampleRef, RenamedCopyIsFoundBySizeAndDigest)
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].path, lib.getChildFile ("renamed/other name.wav").getFullPathName());
     EXPECT_FALSE (results[0].changed);
+    EXPECT_EQ (results[0].digest.md5, ref.md5) << "the copy's digest, from the content check";
 }
 
 TEST (SampleRef, EditedFileAtStoredPathIsReturnedAsChanged)

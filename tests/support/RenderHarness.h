@@ -67,6 +67,9 @@ public:
 
     // Everything rendered so far: channel 2k / 2k + 1 is bus k left / right.
     const std::vector<float>& channel (int bus, int side) const { return out[(size_t) (2 * bus + side)]; }
+    // The host block rendered last (channel 2k / 2k + 1 is bus k), also without keepOutput: read
+    // it from afterBlock for the frames blockStart .. position() - 1.
+    const juce::AudioBuffer<float>& lastBlock() const { return hostBuffer; }
     std::int64_t position() const { return now; }
 
     std::array<float, Engine::numMasterParams> master {}; // host master values, defaults at start
