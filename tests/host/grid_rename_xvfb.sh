@@ -12,87 +12,32 @@ print_state="${2:?usage: grid_rename_xvfb.sh <stand-alone executable> <trovalin_
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
 # A display of its own, also inside a test run that has one: the keys and clicks sent must reach
 # this app alone, not a window another test opens on a shared display.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/app.sh"
 on_own_display 1600x1000x24 "$@"
-command -v xdotool > /dev/null || { echo "FAIL: xdotool is not installed" >&2; exit 1; }
+app_setup rename
+private_home
 
-work="$(mktemp -d /tmp/trovalin-rename-XXXXXX)"
-app_pid=""
+start_app
+editor_at 100
 
-cleanup() {
-    if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2> /dev/null; then
-        kill -KILL "$app_pid" 2> /dev/null
-        wait "$app_pid" 2> /dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM
-
-fail_logs=(app.log state.xml)
-
-mkdir -p "$work/home/.config" "$work/home/Documents"
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$work/home/.config"
-export XDG_DOCUMENTS_DIR="$work/home/Documents"
-export JACK_NO_START_SERVER=1
-
-"$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-
-window_id() { xdotool search --name '^Trovalin$' 2> /dev/null | head -n 1; }
-has_window() { [[ -n "$(window_id)" ]]; }
-wait_for 300 has_window || fail "no Trovalin window within 30 s"
-sleep 1.5
-kill -0 "$app_pid" 2> /dev/null || fail "the app exited on its own"
-
-win="$(window_id)"
-eval "$(xdotool getwindowgeometry --shell "$win")" # X, Y, WIDTH, HEIGHT
-# The wrapper's window: a 4-px border around the editor and its 26-px title bar above it.
-border=$(( (WIDTH - 960) / 2 ))
-top=$(( HEIGHT - 720 - border ))
-(( border >= 0 && top >= 0 )) || fail "the window is ${WIDTH}x${HEIGHT}, not the editor at 100 %"
-
-# The grid lies at (16, 48) in the editor, 928 x 196, with 4 x 8 cells after an 18-px row header
-# and a 17-px column header, 5 px apart: cell 2 (A3) is centred at about (16 + 18 + 2.5 x 114.4,
-# 48 + 17 + 20.5).
-cell_x=$(( X + border + 16 + 18 + 286 ))
-cell_y=$(( Y + top + 48 + 17 + 20 ))
-
-xdotool mousemove "$cell_x" "$cell_y"
-sleep 0.3
-xdotool click 3
-sleep 0.8
+click_cell 2 3
+sleep 0.4
 # Down to "Sample laden …", "Zellen-Preset laden …" and (the preset item is disabled on an empty
 # cell) "Umbenennen …".
-xdotool key Down
-sleep 0.15
-xdotool key Down
-sleep 0.15
-xdotool key Down
-sleep 0.15
-xdotool key Return
-sleep 0.8
+keys Down Down Down Return
+sleep 0.2
 xdotool type --delay 40 "Kick 808"
 sleep 0.3
-xdotool key Return
-sleep 0.8
+keys Return
+sleep 0.2
 
-kill -TERM "$app_pid"
-stopped() { ! kill -0 "$app_pid" 2> /dev/null; }
-wait_for 150 stopped || fail "the app did not quit within 15 s of SIGTERM"
-wait "$app_pid"
-status=$?
-app_pid=""
-[[ "$status" -eq 0 ]] || fail "the app exited with status $status"
-
-"$print_state" "$HOME/.config/Trovalin.settings" > "$work/state.xml" 2>> "$work/app.log" || fail "no plug-in state saved"
-# A cell's start tag, its attributes wrapped over several lines, as one line.
-cells=$(tr '\n' ' ' < "$work/state.xml" | grep -o '<Cell [^>]*>')
+quit_app TERM
+read_state
+cells="$(kit_cells)"
 named=$(grep 'name="Kick 808"' <<< "$cells")
 [[ -n "$named" ]] || fail "no cell is named Kick 808 in the saved kit"
 [[ $(grep -c 'name="Kick 808"' <<< "$cells") -eq 1 ]] || fail "more than one cell is named Kick 808"
-grep -q '<Cell slot="2" ' <<< "$named" || fail "the renamed cell is not cell A3: ${named:0:60}"
+grep -q '^<Cell slot="2" ' <<< "$named" || fail "the renamed cell is not cell A3: ${named:0:60}"
 
 echo "PASS: right-click on A3, Umbenennen, typed name and Return: the saved kit names cell A3 Kick 808"
 exit 0
