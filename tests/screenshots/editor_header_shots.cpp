@@ -1,5 +1,6 @@
 // The header, the open view menu, the on-screen keyboard with a marked and pressed keys, the MIDI
 // select button in its states and the gain-reduction meters at three levels.
+#include "screenshots/EditorPart.h"
 #include "screenshots/Screenshots.h"
 
 #include "i18n/I18n.h"
@@ -9,48 +10,10 @@
 
 #include <functional>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using trova::shots::Context;
-
-/** A part of an editor on a processor of its own, so that what a shot changes (layout, keyboard
-    state, an open menu) never reaches the shared processor and the views shot after it. */
-struct EditorPart : juce::Component
-{
-    EditorPart (juce::Rectangle<int> part, const std::function<void (TrovalinEditor&, TrovalinProcessor&)>& prepare)
-    {
-        setSize (part.getWidth(), part.getHeight()); // before anything opens inside it
-        {
-            auto k = processor.lockKit();
-            k->kit = trova::test::demoKit (4, 8);
-            k->kit.name = juce::String::fromUTF8 ("Studio-Kit Nr. 7");
-            k->kitFile = juce::String::fromUTF8 ("/home/demo/Kits/Studio-Kit Nr. 7.trova");
-        }
-        editor = std::make_unique<TrovalinEditor> (processor);
-        addAndMakeVisible (*editor);
-        editor->setTopLeftPosition (-part.getPosition());
-        if (prepare)
-            prepare (*editor, processor);
-    }
-
-    ~EditorPart() override
-    {
-        // An open menu goes with its modal state; its window is deleted by a message.
-        juce::PopupMenu::dismissAllActiveMenus();
-        for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
-        editor.reset();
-    }
-
-    TrovalinProcessor processor;
-    std::unique_ptr<TrovalinEditor> editor;
-};
+using trova::shots::EditorPart;
 
 const trova::shots::Register header ("editor.header", 960, 48, [] (Context&)
 {

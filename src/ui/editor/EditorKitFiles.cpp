@@ -1,7 +1,8 @@
 // The three whole-kit actions of the top bar: "Neu" (after a question), "Laden …" and
-// "Speichern …". The dialogs are asynchronous, one at a time in `chooser`; each hands its answer
-// to a member function (loadKitChosen, saveKitChosen) that does the work, so the work does not
-// depend on a dialog. The processor replaces, writes and takes over the kit.
+// "Speichern …". The dialogs are asynchronous, one at a time in `chooser` (openChooser, which the
+// preset, sample and impulse-response dialogs share); each hands its answer to a member function
+// (loadKitChosen, saveKitChosen) that does the work, so the work does not depend on a dialog. The
+// processor replaces, writes and takes over the kit.
 #include "ui/editor/TrovalinEditor.h"
 
 #include "i18n/I18n.h"
@@ -114,8 +115,14 @@ void TrovalinEditor::askForNewKit()
 void TrovalinEditor::openKitChooser (const juce::String& title, const juce::File& start, int flags,
                                      std::function<void (const juce::File&)> chosen)
 {
+    openChooser (title, start, kitPattern, flags, std::move (chosen));
+}
+
+void TrovalinEditor::openChooser (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                                  int flags, std::function<void (const juce::File&)> chosen)
+{
     // A new dialog ends one still open, without its answer.
-    chooser = std::make_unique<juce::FileChooser> (title, start, kitPattern, true, false, this);
+    chooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
 
     juce::Component::SafePointer<TrovalinEditor> editor (this);
     chooser->launchAsync (flags, [editor, chosen = std::move (chosen)] (const juce::FileChooser& fc)

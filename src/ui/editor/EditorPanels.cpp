@@ -137,11 +137,6 @@ ParamChoice& TrovalinEditor::addChoice (P p, const juce::String& tooltip)
     return c;
 }
 
-void TrovalinEditor::showKnobMenu (ParamKnob&)
-{
-    // The learn and reset menu comes with MIDI learn from the knobs.
-}
-
 void TrovalinEditor::setUpCards()
 {
     // German sources are UTF-8 literals; the knob and choice keep them and show their translations.

@@ -2,10 +2,9 @@
 // waveform editor and the buttons at the ends of the tab row: texts, tooltips, colours and what a
 // click does. Their states follow the processor in the editor's refresh.
 //
-// Placed and labelled here, acting once their own actions exist: "Sample-Ordner …" and the
-// banner's "Ordner durchsuchen …" (the missing-sample folder search), "Sample …" (the sample
-// chooser) and "Preset ▾" (the cell-preset menu); their `onClick` is left free for those. The view
-// button and the MIDI select button get their actions with the view menu (EditorViewMenu.cpp).
+// "Sample-Ordner …" and the banner's buttons act through EditorSamples.cpp, "Sample …" too,
+// "Preset ▾" through EditorPresets.cpp. The view button and the MIDI select button get their
+// actions with the view menu (EditorViewMenu.cpp).
 #include "ui/editor/TrovalinEditor.h"
 
 #include "i18n/I18n.h"
@@ -56,7 +55,8 @@ void TrovalinEditor::setUpTopBar()
     saveButton.onClick = [this] { saveKitFile(); };
 
     sampleFolderButton.setButtonText (trova::tr ("Sample-Ordner …"));
-    // Its tooltip lists the search folders: refresh writes it. Its click is the folder search.
+    // Its tooltip lists the search folders: refresh writes it.
+    sampleFolderButton.onClick = [this] { searchMissing(); };
 
     for (auto* b : { &newButton, &loadButton, &saveButton, &sampleFolderButton })
     {
@@ -81,6 +81,8 @@ void TrovalinEditor::setUpTopBar()
 
     // The banner's folder search runs the same search as "Sample-Ordner …".
     searchButton.setTooltip (trova::tr ("Durchsucht einen Ordner samt Unterordnern. Gefunden wird auch, was umbenannt wurde (gleicher Inhalt). Der Ordner wird für später gemerkt."));
+    searchButton.onClick = [this] { searchMissing(); };
+    assignButton.onClick = [this] { assignMissing(); };
     noFocus (searchButton);
     noFocus (assignButton);
 }
@@ -107,7 +109,7 @@ void TrovalinEditor::setUpCellColumn()
 
     sampleButton.setButtonText (trova::tr ("Sample …"));
     sampleButton.setTooltip (trova::tr ("Sample in die Zelle laden (oder einfach hineinziehen)"));
-    // sampleButton.onClick: the sample chooser, with its own work.
+    sampleButton.onClick = [this] { chooseSample(); };
 
     synthButton.setButtonText (trova::tr ("Synth"));
     synthButton.setTooltip (trova::tr ("Die Zelle spielt einen Drum-Synth statt eines Samples (Klangkern aus Zephrand)"));
@@ -115,7 +117,7 @@ void TrovalinEditor::setUpCellColumn()
 
     presetButton.setButtonText (trova::tr ("Preset ▾"));
     presetButton.setTooltip (trova::tr ("Zellen-Presets: Sample oder Synth samt allen Einstellungen der Zelle speichern und laden.\nLaden gilt für alle gewählten Zellen, die Tasten bleiben."));
-    // presetButton.onClick: the cell-preset menu, with its own work.
+    presetButton.onClick = [this] { showPresetMenu(); };
 
     for (auto* c : std::initializer_list<juce::Component*> { &lowKeyBox, &highKeyBox, &learnKeyButton, &sampleButton,
                                                              &synthButton, &presetButton })

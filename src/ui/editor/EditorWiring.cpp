@@ -15,6 +15,9 @@ void TrovalinEditor::wireViews()
     matrix.onSelectionChanged = [this] { focusChanged(); };
     matrix.onNotice = [this] (const juce::String& text) { showStatus (text); };
     matrix.browserSelection = browserPaths;
+    matrix.onLoadSample = [this] (int) { chooseSample(); }; // the chooser loads into the focused cell
+    matrix.onSavePreset = [this] (int cell) { saveCellPreset (cell); };
+    matrix.onLoadPreset = [this] (int cell) { loadCellPreset (cell); };
 
     wave.browserSelection = browserPaths;
     wave.onParamChange = writeParam;
@@ -61,6 +64,9 @@ void TrovalinEditor::wireViews()
     sidebarHandle.onDrag = [this] (int width) { sidebarDragged (width); };
 
     irSlot.dragPaths = browserPaths;
+    irSlot.onLoad = [this] { browseIr(); };
+    irSlot.onClear = [this] { clearIr(); };
+    irSlot.onFile = [this] (const juce::File& file) { loadIrFile (file); };
 
     compMeter.provider = [this]
     { return processor.readOuts().compGr[(size_t) juce::jlimit (0, trova::kNumCells - 1, focusCell)].load (std::memory_order_relaxed); };

@@ -164,6 +164,7 @@ void TrovalinEditor::refresh()
     if (masterModPanel.isVisible())
         masterModPanel.refresh();
     refreshIrSlot();
+    reportIrLoaded();
     if (browser.isVisible())
         browser.refresh();
     if (slicer.isVisible())

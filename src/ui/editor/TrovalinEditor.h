@@ -43,7 +43,9 @@ struct EditorAccess; // defined by the tests only: the timer's tick
     (status line, notice overlay, banner, confirmations), EditorWiring.cpp (the views' callbacks
     and the focus change), EditorPanels.cpp (panels, tabs, parameter cards), EditorUiState.cpp
     (the stored layout), EditorLanguage.cpp (language and letter spacing), EditorTopBar.cpp (top
-    bar and cell column), EditorHeader.cpp (the header's painting).
+    bar and cell column), EditorHeader.cpp (the header's painting), EditorPresets.cpp (cell
+    presets and their menu), EditorSamples.cpp (samples for cells, missing samples), EditorIr.cpp
+    (the impulse-response file), EditorKnobMenu.cpp (the knobs' MIDI menu).
 
     Message thread only. */
 class TrovalinEditor : public juce::AudioProcessorEditor,
@@ -142,7 +144,7 @@ public:
         content, `knobs`/`choices` and `knobFor`/`choiceFor`. */
     ParamKnob& addKnob (trova::P p, const juce::String& tooltip);
     ParamChoice& addChoice (trova::P p, const juce::String& tooltip);
-    /** A knob's right-click menu (MIDI learn); empty until that menu is built. */
+    /** A knob's right-click or ctrl-click: its MIDI menu (EditorKnobMenu.cpp). */
     void showKnobMenu (ParamKnob& knob);
 
     // ---- the stored layout (EditorUiState.cpp) ----
@@ -200,6 +202,89 @@ public:
     /** Where the save dialog starts: the current kit file, else "<kit name>.trova" in the
         documents folder. */
     juce::File saveProposal() const;
+
+    // ---- cell presets (EditorPresets.cpp) ----
+    /** Ids of the preset menu's items; a preset of the tree is presetFirst + its index. */
+    enum PresetMenuId : int
+    {
+        presetSaveItem = 1,
+        presetFromFileItem = 2,
+        presetRevealItem = 3,
+        presetFolderItem = 4,
+        presetEmptyItem = 5, // disabled: the tree holds no preset
+        presetCutItem = 6,   // disabled: the tree is cut at its limits
+        presetFirst = 1000
+    };
+    /** The save dialog for `cell`, in the last preset folder, proposing the cell's name; its
+        answer goes to saveCellPresetChosen. */
+    void saveCellPreset (int cell);
+    /** The save dialog's answer: the file gets the extension ".trovazelle"; an empty cell is
+        refused; an existing file is replaced only after a question inside the window. The cell
+        is written with copies of its samples beside it and the status line tells how it went. */
+    void saveCellPresetChosen (int cell, const juce::File& file);
+    /** The load dialog, in the last preset folder; its answer goes to loadCellPresetChosen. */
+    void loadCellPreset (int cell);
+    /** The load dialog's answer: the preset goes into the selected cells when `cell` is among
+        them, else into `cell` alone; a failure is told in the status line. */
+    void loadCellPresetChosen (int cell, const juce::File& file);
+    /** The preset menu as it opens now: save, the presets of the preset folder as a tree (read
+        within limits), the load dialog, the folder in the file manager, choosing the folder. */
+    juce::PopupMenu buildPresetMenu();
+    /** Does what the item `id` of the menu built last says (0, nothing chosen: nothing). */
+    void handlePresetMenu (int id);
+    /** "Preset ▾": opens the menu at the button. */
+    void showPresetMenu();
+    /** The folder dialog for the preset folder; its answer goes to presetFolderChosen. */
+    void choosePresetFolder();
+    /** An existing folder becomes the preset folder (stored in the settings) and the last one. */
+    void presetFolderChosen (const juce::File& folder);
+
+    // ---- samples for cells, missing samples (EditorSamples.cpp) ----
+    /** "Sample …": the dialog for the focused cell's sample; its answer goes to sampleChosen. */
+    void chooseSample();
+    /** An existing file (not a folder) is decoded into `cell`'s first layer. */
+    void sampleChosen (int cell, const juce::File& file);
+    /** "Sample-Ordner …", "Ordner durchsuchen …": the folder dialog at the home folder; its
+        answer goes to searchFolderChosen. */
+    void searchMissing();
+    /** An existing folder joins the search folders (once) and the kit's missing samples are
+        searched in all of them. */
+    void searchFolderChosen (const juce::File& folder);
+    /** "Datei zuordnen …": the dialog for a replacement of the focused cell's first missing
+        sample (nothing without one); its answer goes to replacementChosen. */
+    void assignMissing();
+    /** An existing file replaces layer `layer` of `cell` and every layer missing the same sample. */
+    void replacementChosen (int cell, int layer, const juce::File& file);
+
+    // ---- impulse response (EditorIr.cpp) ----
+    /** The slot's click or "IR laden …": the dialog, where the impulse response, the kit or the
+        music folder is; its answer goes to irChosen. */
+    void browseIr();
+    /** Where browseIr's dialog starts. */
+    juce::File irDialogStart() const;
+    /** The dialog's answer: an existing audio file goes to the slot as if dropped. */
+    void irChosen (const juce::File& file);
+    /** The slot's file (a drop or the dialog): decoded into the impulse-response layer; the
+        status line tells it once the layer holds it. */
+    void loadIrFile (const juce::File& file);
+    /** "IR entfernen": the impulse-response layer becomes empty. */
+    void clearIr();
+
+    // ---- knob menu and MIDI learn (EditorKnobMenu.cpp) ----
+    /** Ids of the knob menu's items; "CC n" is knobCcFirst + n. */
+    enum KnobMenuId : int
+    {
+        knobLearnItem = 1,
+        knobRemoveItem = 2,
+        knobCancelItem = 3,
+        knobCcFirst = 100
+    };
+    /** The knob's MIDI menu for the cells `cells` (the grid's selection as the menu opens): learn,
+        a controller to assign (the mapped one ticked), its removal, cancelling a learn. Empty
+        for a knob bound to neither a cell nor a host parameter. */
+    juce::PopupMenu buildKnobMenu (const ParamKnob& knob, const std::vector<int>& cells);
+    /** Does what the item `id` of that menu says, for `cells`. */
+    void handleKnobMenu (const ParamKnob& knob, const std::vector<int>& cells, int id);
 
     // ---- members, in construction order (destroyed in reverse) ----
     double shownIrSeconds = -1.0; // impulse length last given to the irLen knob's text
@@ -319,6 +404,23 @@ private:
     void openKitChooser (const juce::String& title, const juce::File& start, int flags,
                          std::function<void (const juce::File&)> chosen);
     void writeKit (const juce::File& file, bool withSamples);
+    /** The one dialog at a time (EditorKitFiles.cpp): `chosen` gets the answer, none when cancelled. */
+    void openChooser (const juce::String& title, const juce::File& start, const juce::String& pattern, int flags,
+                      std::function<void (const juce::File&)> chosen);
+
+    /** The audio files' pattern for the dialogs (EditorSamples.cpp). */
+    static juce::String audioDialogPattern();
+
+    // Cell presets, impulse response (EditorPresets.cpp, EditorIr.cpp).
+    void writeCellPreset (int cell, const juce::File& file);
+    void loadPresetInto (const std::vector<int>& cells, const juce::File& file, bool tellSuccess);
+    void revealPresetFolder();
+    /** Tells "IR geladen: " once the impulse-response layer holds the awaited file decoded; a
+        load that failed or was dropped is forgotten when no job runs any more. Refresh step. */
+    void reportIrLoaded();
+    juce::Array<juce::File> presetMenuFiles;           // the presets of the menu built last
+    juce::File irAwaited;                              // a file given to the slot, not yet told
+    std::shared_ptr<const trova::SampleData> irBefore; // the layer's sample when it was given
 
     // The status line's memory for a notice that "Lädt …" covered (EditorNotices.cpp).
     bool statusIsNotice = false;  // the line shows a notice of the processor
