@@ -12,71 +12,20 @@ set -u
 app="${1:?usage: presets_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 print_state="${2:?usage: presets_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/app.sh"
 on_own_display 1600x1000x24 "$@"
-for tool in xdotool xwininfo md5sum; do
-    command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
+need_tools md5sum
 
 drumkits=/usr/share/hydrogen/data/drumkits
 sample="$(find "$drumkits" -type f -name '*.wav' 2> /dev/null | sort | head -n 1)"
 [[ -n "$sample" ]] || { echo "FAIL: no drum kit samples under $drumkits (hydrogen-data)" >&2; exit 1; }
 name="$(basename "$sample")"
 
-work="$(mktemp -d /tmp/trovalin-presets-XXXXXX)"
-app_pid=""
-
-cleanup() {
-    if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2> /dev/null; then
-        kill -KILL "$app_pid" 2> /dev/null
-        wait "$app_pid" 2> /dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM
-
-fail_logs=(app.log)
-
-mkdir -p "$work/home/.config"
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$work/home/.config"
-export JACK_NO_START_SERVER=1
-settings="$HOME/.config/Trovalin.settings"
-
-# The app's largest window (the wrapper's), as "<id> <width> <height>".
-main_window() {
-    local best="" best_area=0 id w h
-    for id in $(xdotool search --pid "$app_pid" --name '^Trovalin$' 2> /dev/null); do
-        read -r w h < <(xwininfo -id "$id" 2> /dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-        [[ -n "${w:-}" && -n "${h:-}" ]] || continue
-        if (( w * h > best_area )); then
-            best="$id $w $h"
-            best_area=$(( w * h ))
-        fi
-    done
-    [[ -n "$best" ]] && echo "$best"
-}
-has_editor() {
-    local id w h
-    read -r id w h <<< "$(main_window)"
-    [[ -n "${w:-}" ]] && (( w >= 960 && h >= 720 ))
-}
-
-"$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-wait_for 300 has_editor || fail "no Trovalin window with the editor within 30 s"
-sleep 1
-read -r win win_w win_h <<< "$(main_window)"
-# The editor (960 x 720 at 100 %) sits at the bottom of the window, centred, under its title bar.
-ox=$(( (win_w - 960) / 2 ))
-oy=$(( win_h - 720 - ox ))
-xdotool windowfocus "$win" 2> /dev/null || true
-
-# A click at a point of the editor's design surface.
-click_at() {
-    xdotool mousemove --window "$win" $(( ox + $1 )) $(( oy + $2 )) click 1
-}
+app_setup presets
+private_home
+start_app
+editor_at 100
+focus_app
 
 # ---- 1. "Sample …" into the first cell ----
 click_at 52 357 # "Sample …" at (16, 344, 72, 26)
@@ -106,13 +55,7 @@ xdotool key Return
 written() { [[ -f "$preset" ]]; }
 wait_for 100 written || fail "no $preset after saving the cell as a preset"
 
-kill -INT "$app_pid"
-stopped() { ! kill -0 "$app_pid" 2> /dev/null; }
-wait_for 150 stopped || fail "the app did not quit within 15 s of SIGINT"
-wait "$app_pid"
-status=$?
-app_pid=""
-[[ "$status" -eq 0 ]] || fail "the app exited with status $status after SIGINT"
+quit_app INT
 
 # ---- 3. What was written ----
 copy="$work/home/Meine Presets/Erster Kick Samples/$name"
@@ -123,9 +66,8 @@ grep -q "relative=\"Erster Kick Samples/$name\"" <<< "$flat" || fail "the preset
 [[ -f "$copy" ]] || fail "no copy of the sample in $(dirname "$copy")"
 [[ "$(md5sum < "$copy")" == "$(md5sum < "$sample")" ]] || fail "the copy differs from the sample"
 
-"$print_state" "$settings" > "$work/state.xml" 2>> "$work/app.log" || fail "no plug-in state saved"
-cells=$(tr '\n' ' ' < "$work/state.xml" | grep -o '<Cell slot="0"[^>]*>.*' | head -c 4000)
-grep -q "path=\"$sample\"" <<< "$cells" || fail "the saved state's first cell does not hold $sample"
+read_state
+kit_cell 0 | grep -q "path=\"$sample\"" || fail "the saved state's first cell does not hold $sample"
 
 echo "PASS: Sample … loaded $name into the first cell; Preset ▾ saved it as Erster Kick.trovazelle with the sample copied beside"
 exit 0
