@@ -9,6 +9,7 @@
 // Construction: a new editor that restores a stored layout (150 %, keyboard, docked browser,
 // three selected cells, the "Hall & IR" page), as a user waits for it when opening the window.
 // Bar: at most 100 ms.
+#include "BenchMain.h"
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/MasterParams.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -38,19 +38,7 @@ void fillKit (TrovalinProcessor& p)
 {
     auto k = p.lockKit();
     auto& kit = k->kit;
-    kit.rows = 8;
-    kit.columns = 16;
-    for (int i = 0; i < trova::kNumCells; ++i)
-    {
-        auto& c = kit.cells[(size_t) i];
-        c.name = "Drum " + juce::String (i + 1);
-        c.keyLow = c.keyHigh = juce::jmin (127, 36 + i);
-        c.colour = i % 13;
-        trova::Layer layer;
-        layer.ref.file = c.name + ".wav";
-        layer.sample = trova::test::demoSample (i % 16);
-        c.layers.push_back (layer);
-    }
+    trova::test::fillEveryCell (kit);
     for (int i = 0; i < 20; ++i)
         kit.mappings.push_back ({ 20 + i, 0, i < 4 ? 9 : i * 5, (int) trova::P::cutoff + i, {} });
     for (int i = 0; i < 20; ++i)
@@ -124,21 +112,5 @@ BENCHMARK (BM_EditorConstruction)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    // The language setting is written to the settings file: keep it in a temporary home.
-    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    juce::File (juce::String (h)).deleteRecursively();
-    return 0;
+    return trova::bench::runBenchmarks (argc, argv);
 }

@@ -4,6 +4,7 @@
 // included, painting not. The editor shows a full 8 x 16 kit; until the parameter cards fill the
 // editor's control lists, stand-ins for every cell and master parameter take their place.
 // Bar: at most 100 ms a switch, over all seven languages.
+#include "BenchMain.h"
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/CellParams.h"
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -122,21 +122,5 @@ BENCHMARK (BM_SpacingSwitch)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    // The switches write the settings file: keep it in a temporary home.
-    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    juce::File (juce::String (h)).deleteRecursively();
-    return 0;
+    return trova::bench::runBenchmarks (argc, argv);
 }

@@ -6,6 +6,7 @@
 // First save: every sample is copied. No bar (it is the disk's speed); reported.
 // Repeated save: the same kit saved again, its layers already pointing at their copies. Bar: at
 // most 100 ms (the save runs on the message thread).
+#include "BenchMain.h"
 #include "model/Kit.h"
 #include "model/RegularFile.h"
 #include "model/SampleRef.h"
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -156,23 +156,5 @@ BENCHMARK (BM_RepeatedSaveWithCopies)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    // The processor reads and writes its settings, and the samples need room: a temporary home.
-    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-    benchHome = juce::File (juce::String (h));
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        fixture().processor.reset();
-    }
-    benchHome.deleteRecursively();
-    return 0;
+    return trova::bench::runBenchmarks (argc, argv, [] { benchHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory); }, [] { fixture().processor.reset(); });
 }

@@ -5,6 +5,7 @@
 // Home: a preset folder like a home folder, 50,000 folders (50 x 10 x 100) and hardly a preset;
 // the tree stops at its limits (2,000 folders read, 5,000 presets). Bar: 50 ms.
 // The folders are made once per run in a temporary home and read warm, as a second opening would.
+#include "BenchMain.h"
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "processor/TrovalinProcessor.h"
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -97,21 +97,5 @@ BENCHMARK (BM_PresetMenuHomeFolder)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    // Settings and folders in a temporary home.
-    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    juce::File (juce::String (h)).deleteRecursively();
-    return 0;
+    return trova::bench::runBenchmarks (argc, argv);
 }

@@ -3,6 +3,7 @@
 // highlighted), at full view, at a span of 0.56 (the columns read frames through the block table),
 // at one second and at the narrowest span. Bar: at most 4 ms a paint at scale 1 and 12 ms at
 // scale 2 (it repaints while a marker is dragged).
+#include "BenchMain.h"
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/SampleCache.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -115,23 +115,5 @@ BENCHMARK (BM_SliceViewPaint)
 
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-    setenv ("XDG_DOCUMENTS_DIR", (h + "/Documents").c_str(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        trova::setLanguageSetting (trova::german);
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        theScene.reset();
-    }
-    juce::File (juce::String (h)).deleteRecursively();
-    return 0;
+    return trova::bench::runBenchmarks (argc, argv, [] { trova::setLanguageSetting (trova::german); }, [] { theScene.reset(); });
 }

@@ -11,6 +11,7 @@
 // keys) drawn into an image. Bar: at most 20 ms.
 // Grid: the grid's area of that window, background included, with all 128 cells flashing, as the
 // 30 Hz flash timer repaints it. Bar: at most 12 ms.
+#include "BenchMain.h"
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/CellParams.h"
@@ -33,7 +34,6 @@
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -199,20 +199,7 @@ BENCHMARK (BM_PanelRefresh<SynthPanel>)->Unit (benchmark::kMicrosecond);
 void fillKit (TrovalinProcessor& p)
 {
     auto k = p.lockKit();
-    auto& kit = k->kit;
-    kit.rows = 8;
-    kit.columns = 16;
-    for (int i = 0; i < trova::kNumCells; ++i)
-    {
-        auto& c = kit.cells[(size_t) i];
-        c.name = "Drum " + juce::String (i + 1);
-        c.keyLow = c.keyHigh = juce::jmin (127, 36 + i);
-        c.colour = i % 13;
-        trova::Layer layer;
-        layer.ref.file = c.name + ".wav";
-        layer.sample = trova::test::demoSample (i % 16);
-        c.layers.push_back (layer);
-    }
+    trova::test::fillEveryCell (k->kit);
 }
 
 struct EditorAt200
@@ -259,22 +246,5 @@ BENCHMARK (BM_GridFlashRepaint)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    // Language switches write the settings file: keep it in a temporary home.
-    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        processor.reset();
-    }
-    juce::File (juce::String (h)).deleteRecursively();
-    return 0;
+    return trova::bench::runBenchmarks (argc, argv, {}, [] { processor.reset(); });
 }

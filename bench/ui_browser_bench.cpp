@@ -8,6 +8,7 @@
 // maxStepMs (both): the longest single step the message thread takes (a batch of listings put into
 //   the tree, a change of words handed to the lists, a folder's rows dropped). Bar: at most 10 ms.
 //   maxTakeMs: the longest of those that put listings into the tree.
+#include "BenchMain.h"
 #include "ui/browser/BrowserTree.h"
 
 #include <benchmark/benchmark.h>
@@ -147,21 +148,5 @@ BENCHMARK (BM_RefilterEverythingShown)->UseManualTime()->Unit (benchmark::kMilli
 
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        libraryPath().deleteRecursively();
-    }
-    juce::File (juce::String (h)).deleteRecursively();
-    return 0;
+    return trova::bench::runBenchmarks (argc, argv, {}, [] { libraryPath().deleteRecursively(); });
 }

@@ -6,6 +6,7 @@
 // (it repaints at 30 Hz while the cell plays).
 // Synth picture: one rendering of the 3-second maximum with its overview. Bar: at most 10 ms.
 // Block table: building it once for the 10-minute sample (reported, no bar).
+#include "BenchMain.h"
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/SampleCache.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -151,23 +151,5 @@ BENCHMARK (BM_BlockTableBuild)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/trovalin-bench-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
-        return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-    setenv ("XDG_DOCUMENTS_DIR", (h + "/Documents").c_str(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        trova::setLanguageSetting (trova::german);
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        theScene.reset();
-    }
-    juce::File (juce::String (h)).deleteRecursively();
-    return 0;
+    return trova::bench::runBenchmarks (argc, argv, [] { trova::setLanguageSetting (trova::german); }, [] { theScene.reset(); });
 }

@@ -14,6 +14,31 @@ const juce::Identifier& itemSources() { static const juce::Identifier id ("trIte
 const juce::Identifier& noTranslate() { static const juce::Identifier id ("noTranslate"); return id; }
 } // namespace retranslateIds
 
+void setTranslatedTip (juce::Component& c, juce::SettableTooltipClient& client, const char* source)
+{
+    const auto shown = tr (source);
+    client.setTooltip (shown);
+    c.getProperties().set (retranslateIds::tipSource(), juce::String::fromUTF8 (source));
+    c.getProperties().set (retranslateIds::tipShown(), shown);
+}
+
+void setTranslatedText (juce::Button& b, const char* source)
+{
+    const auto shown = tr (source);
+    if (b.getButtonText() != shown)
+        b.setButtonText (shown);
+    b.getProperties().set (retranslateIds::textSource(), juce::String::fromUTF8 (source));
+    b.getProperties().set (retranslateIds::textShown(), shown);
+}
+
+void setTranslatedText (juce::Label& l, const char* source)
+{
+    const auto shown = tr (source);
+    l.setText (shown, juce::dontSendNotification);
+    l.getProperties().set (retranslateIds::textSource(), juce::String::fromUTF8 (source));
+    l.getProperties().set (retranslateIds::textShown(), shown);
+}
+
 namespace
 {
 namespace ids = retranslateIds;

@@ -13,6 +13,12 @@ namespace trova
     is skipped with everything below it; a label being edited keeps its text. Message thread only. */
 void retranslate (juce::Component& root);
 
+/** Show the translation of `source` and remember the German text behind it, so that a language
+    change goes back to the right source even where two sources share one translation. */
+void setTranslatedTip (juce::Component& c, juce::SettableTooltipClient& client, const char* source);
+void setTranslatedText (juce::Button& b, const char* source);
+void setTranslatedText (juce::Label& l, const char* source);
+
 /** The property names the walk uses (created once). Owners set `noTranslate` to any value on a
     component whose texts they manage themselves. */
 namespace retranslateIds

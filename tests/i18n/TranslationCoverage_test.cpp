@@ -91,10 +91,11 @@ TEST (TranslationTable, FileStartsWithItsTwoCommentLines)
     EXPECT_EQ (lines[1], juce::String::fromUTF8 ("# Fehlt eine Spalte, gilt Englisch, sonst Deutsch. Platzhalter %1 %2 %3 bleiben stehen."));
 }
 
-TEST (TranslationTable, EveryTrLiteralInTheSourcesHasARow)
+TEST (TranslationTable, EveryTranslatedLiteralInTheSourcesHasARow)
 {
     const auto table = readTableFile();
-    const std::regex call (R"((?:^|[^A-Za-z0-9_])tr\s*\(\s*"((?:[^"\\]|\\.)*)\")");
+    // tr ("...") itself, and the helpers that translate a literal and remember its source.
+    const std::regex call (R"re((?:(?:^|[^A-Za-z0-9_])tr\s*\(\s*|setTranslated(?:Text|Tip)\s*\([^;"]*)"((?:[^"\\]|\\.)*)\")re");
 
     const auto src = trova::test::sourceDir().getChildFile ("src");
     for (const auto& entry : juce::RangedDirectoryIterator (src, true, "*.cpp;*.h", juce::File::findFiles))

@@ -6,6 +6,7 @@
 // in its header. HOME and the settings folder point at a temporary folder for the run, so the language
 // switches touch no user settings.
 #include "screenshots/Screenshots.h"
+#include "support/TemporaryHome.h"
 
 #include "i18n/I18n.h"
 #include "ui/look/OstrelLookAndFeel.h"
@@ -222,25 +223,14 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/trovalin-shots-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
+    const trova::test::TemporaryHome home ("trovalin-shots");
+    if (! home.isReady())
         return 2;
-    const std::string h (home);
-    setenv ("HOME", h.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-    setenv ("XDG_DOCUMENTS_DIR", (h + "/Documents").c_str(), 1);
-    unsetenv ("XDG_DATA_HOME");
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = run (args);
-    }
-    juce::File (juce::String (h)).deleteRecursively();
-    return result;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return run (args);
 }

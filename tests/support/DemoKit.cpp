@@ -77,4 +77,21 @@ Kit demoKit (int rows, int columns)
     return kit;
 }
 
+void fillEveryCell (Kit& kit)
+{
+    kit.rows = 8;
+    kit.columns = 16;
+    for (int i = 0; i < kNumCells; ++i)
+    {
+        auto& c = kit.cells[(size_t) i];
+        c.name = "Drum " + juce::String (i + 1);
+        c.keyLow = c.keyHigh = juce::jmin (127, 36 + i);
+        c.colour = i % 13;
+        Layer layer;
+        layer.ref.file = c.name + ".wav";
+        layer.sample = demoSample (i % 16);
+        c.layers.push_back (layer);
+    }
+}
+
 } // namespace trova::test

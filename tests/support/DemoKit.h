@@ -12,6 +12,10 @@ namespace trova::test
     `variant`, with its peak overview. */
 std::shared_ptr<const SampleData> demoSample (int variant, double seconds = 0.5);
 
+/** The grid at its largest (8 x 16) with every cell filled alike: "Drum 1", "Drum 2", ..., one
+    decoded sample each, one key each from 36 up, colours in turn. For benchmarks of full views. */
+void fillEveryCell (Kit& kit);
+
 /** rows x columns filled as described above (every visible cell but a few), the rest default. */
 Kit demoKit (int rows, int columns);
 

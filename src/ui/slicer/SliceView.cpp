@@ -25,22 +25,7 @@ const char* const autoZoomTip = "Pfeiltasten springen von Slice zu Slice; mit Au
 const char* const wholeTip = "Ganzen Loop zeigen. Zoomen: Shift oder Ctrl + Mausrad, verschieben: Mausrad";
 const char* const hint = "Einen Loop in die gewählte Zelle laden, dann hier slicen";
 
-// Shows the translation and remembers the German source for the language walk.
-void setTip (juce::Component& c, juce::SettableTooltipClient& client, const char* source)
-{
-    const auto shown = trova::tr (source);
-    client.setTooltip (shown);
-    c.getProperties().set (ids::tipSource(), juce::String::fromUTF8 (source));
-    c.getProperties().set (ids::tipShown(), shown);
-}
 
-void setText (juce::Button& b, const char* source)
-{
-    const auto shown = trova::tr (source);
-    b.setButtonText (shown);
-    b.getProperties().set (ids::textSource(), juce::String::fromUTF8 (source));
-    b.getProperties().set (ids::textShown(), shown);
-}
 
 // Ctrl, Alt or the right button on a marker removes it (Cmd is Ctrl here).
 bool removes (const juce::ModifierKeys& m)
@@ -80,10 +65,10 @@ SliceView::SliceView()
 
 void SliceView::applyLanguage()
 {
-    setText (autoZoomButton, "Auto-Zoom");
-    setTip (autoZoomButton, autoZoomButton, autoZoomTip);
-    setText (wholeButton, "Ganz");
-    setTip (wholeButton, wholeButton, wholeTip);
+    trova::setTranslatedText (autoZoomButton, "Auto-Zoom");
+    trova::setTranslatedTip (autoZoomButton, autoZoomButton, autoZoomTip);
+    trova::setTranslatedText (wholeButton, "Ganz");
+    trova::setTranslatedTip (wholeButton, wholeButton, wholeTip);
     // Two pieces around the command key's name; the language walk leaves the whole alone, so the
     // owner calls this again after a change of language.
     setTooltip (trova::tr ("Klick: Slice anhören · Marker ziehen: verschieben\nRechtsklick oder ") + ostrel::cmdKey

@@ -39,31 +39,8 @@ juce::String decimalComma (double v, int decimals)
     return juce::String (v, decimals).replaceCharacter ('.', ',');
 }
 
-// Shows the translation and remembers the German source for the language walk.
-void setTip (juce::Component& c, juce::SettableTooltipClient& client, const char* source)
-{
-    const auto shown = trova::tr (source);
-    client.setTooltip (shown);
-    c.getProperties().set (ids::tipSource(), juce::String::fromUTF8 (source));
-    c.getProperties().set (ids::tipShown(), shown);
-}
 
-void setText (juce::Button& b, const char* source)
-{
-    const auto shown = trova::tr (source);
-    if (b.getButtonText() != shown)
-        b.setButtonText (shown);
-    b.getProperties().set (ids::textSource(), juce::String::fromUTF8 (source));
-    b.getProperties().set (ids::textShown(), shown);
-}
 
-void setText (juce::Label& l, const char* source)
-{
-    const auto shown = trova::tr (source);
-    l.setText (shown, juce::dontSendNotification);
-    l.getProperties().set (ids::textSource(), juce::String::fromUTF8 (source));
-    l.getProperties().set (ids::textShown(), shown);
-}
 
 void caption (juce::Label& l, juce::Colour colour)
 {
@@ -214,21 +191,21 @@ void SlicerPanel::applyLanguage()
 {
     textsLanguage = trova::effectiveLanguage();
 
-    setText (titleLabel, "Slicer");
-    setText (sensLabel, "Empfindlichkeit");
-    setText (modeLabel, "Schnitt");
-    setText (barsLabel, "Takte (4/4)");
-    setText (saveMidiButton, "MIDI speichern …");
-    setText (wavButton, "Slices als WAV …");
-    setText (largeButton, isLarge() ? smallText : largeText);
+    trova::setTranslatedText (titleLabel, "Slicer");
+    trova::setTranslatedText (sensLabel, "Empfindlichkeit");
+    trova::setTranslatedText (modeLabel, "Schnitt");
+    trova::setTranslatedText (barsLabel, "Takte (4/4)");
+    trova::setTranslatedText (saveMidiButton, "MIDI speichern …");
+    trova::setTranslatedText (wavButton, "Slices als WAV …");
+    trova::setTranslatedText (largeButton, isLarge() ? smallText : largeText);
 
-    setTip (sensSlider, sensSlider, "Weniger: nur die deutlichen Schläge. Mehr: auch leise Anschläge (Ghost Notes, Hats).");
-    setTip (modeBox, modeBox, "Transienten: an den Anschlägen schneiden. Gleich lang: in gleich große Stücke zerteilen, z. B. einen Flächensound in Sechzehntel (T = Triolen)");
-    setTip (barsBox, barsBox, "Länge des Loops in Takten – daraus folgt das Tempo der MIDI-Datei");
-    setTip (distributeButton, distributeButton, "Jede Slice wird eine eigene Zelle (gleiches Sample, Start und Ende auf die Slice) – danach lassen sich alle gemeinsam bearbeiten");
-    setTip (midiDrag, midiDrag, "Auf eine MIDI-Spur in der DAW ziehen: spielt den Loop über die Slice-Zellen. Anderes Tempo im Song? Die Slices folgen einfach mit.");
-    setTip (wavButton, wavButton, "Jede Slice als eigene WAV-Datei in einen Ordner schreiben");
-    setTip (largeButton, largeButton, "Slicer über Matrix und Wellenform vergrößern – zum Feinschneiden langer Loops");
+    trova::setTranslatedTip (sensSlider, sensSlider, "Weniger: nur die deutlichen Schläge. Mehr: auch leise Anschläge (Ghost Notes, Hats).");
+    trova::setTranslatedTip (modeBox, modeBox, "Transienten: an den Anschlägen schneiden. Gleich lang: in gleich große Stücke zerteilen, z. B. einen Flächensound in Sechzehntel (T = Triolen)");
+    trova::setTranslatedTip (barsBox, barsBox, "Länge des Loops in Takten – daraus folgt das Tempo der MIDI-Datei");
+    trova::setTranslatedTip (distributeButton, distributeButton, "Jede Slice wird eine eigene Zelle (gleiches Sample, Start und Ende auf die Slice) – danach lassen sich alle gemeinsam bearbeiten");
+    trova::setTranslatedTip (midiDrag, midiDrag, "Auf eine MIDI-Spur in der DAW ziehen: spielt den Loop über die Slice-Zellen. Anderes Tempo im Song? Die Slices folgen einfach mit.");
+    trova::setTranslatedTip (wavButton, wavButton, "Jede Slice als eigene WAV-Datei in einen Ordner schreiben");
+    trova::setTranslatedTip (largeButton, largeButton, "Slicer über Matrix und Wellenform vergrößern – zum Feinschneiden langer Loops");
 
     fillModeBox();
     showMode();
@@ -462,7 +439,7 @@ void SlicerPanel::barsChanged()
 void SlicerPanel::setLarge (bool large)
 {
     largeButton.setToggleState (large, juce::dontSendNotification);
-    setText (largeButton, large ? smallText : largeText);
+    trova::setTranslatedText (largeButton, large ? smallText : largeText);
     if (onLargeChanged)
         onLargeChanged (large);
     resized();

@@ -37,23 +37,7 @@ const char* const autoZoomTip = "Zeigt immer den Bereich zwischen Start- und End
 // X11 delivers no pinch, and Ctrl zooms as Shift does.
 const char* const wholeTip = "Ganzes Sample zeigen. Zoomen: Shift oder Ctrl + Mausrad, verschieben: Mausrad";
 
-// Shows the translation and remembers the German source, so a language change translates it
-// again even where two sources share one translation.
-void setTip (juce::Component& c, juce::SettableTooltipClient& client, const char* source)
-{
-    const auto shown = trova::tr (source);
-    client.setTooltip (shown);
-    c.getProperties().set (ids::tipSource(), juce::String::fromUTF8 (source));
-    c.getProperties().set (ids::tipShown(), shown);
-}
 
-void setText (juce::Button& b, const char* source)
-{
-    const auto shown = trova::tr (source);
-    b.setButtonText (shown);
-    b.getProperties().set (ids::textSource(), juce::String::fromUTF8 (source));
-    b.getProperties().set (ids::textShown(), shown);
-}
 
 juce::String decimalComma (double v, int decimals)
 {
@@ -78,7 +62,7 @@ WaveEditor::WaveEditor (TrovalinProcessor& p) : processor (p)
     for (size_t i = 0; i < std::size (fieldParams); ++i)
     {
         auto field = std::make_unique<NumberField> (fieldParams[i], captions[i]);
-        setTip (*field, *field, fieldParams[i] == P::velVolume ? velTip : dragTip);
+        trova::setTranslatedTip (*field, *field, fieldParams[i] == P::velVolume ? velTip : dragTip);
         field->onChange = [this, param = fieldParams[i]] (float v)
         {
             set (param, v);
@@ -88,8 +72,8 @@ WaveEditor::WaveEditor (TrovalinProcessor& p) : processor (p)
         fields.push_back (std::move (field));
     }
 
-    setText (autoZoomButton, "Auto-Zoom");
-    setTip (autoZoomButton, autoZoomButton, autoZoomTip);
+    trova::setTranslatedText (autoZoomButton, "Auto-Zoom");
+    trova::setTranslatedTip (autoZoomButton, autoZoomButton, autoZoomTip);
     autoZoomButton.setClickingTogglesState (true);
     autoZoomButton.onClick = [this]
     {
@@ -101,8 +85,8 @@ WaveEditor::WaveEditor (TrovalinProcessor& p) : processor (p)
         repaint();
     };
 
-    setText (wholeButton, "Ganz");
-    setTip (wholeButton, wholeButton, wholeTip);
+    trova::setTranslatedText (wholeButton, "Ganz");
+    trova::setTranslatedTip (wholeButton, wholeButton, wholeTip);
     wholeButton.onClick = [this]
     {
         untickAutoZoom();
