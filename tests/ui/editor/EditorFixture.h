@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace trova::test
@@ -48,6 +49,42 @@ inline bool waitUntilIdle (const TrovalinProcessor& p)
     for (int i = 0; i < 500 && p.busyJobs() > 0; ++i)
         juce::Thread::sleep (10);
     return p.busyJobs() == 0;
+}
+
+/** The first component of type T at or below `root` (depth first) that `which` accepts. */
+template <class T>
+T* findIn (juce::Component& root, const std::function<bool (T&)>& which = {})
+{
+    if (auto* t = dynamic_cast<T*> (&root); t != nullptr && (! which || which (*t)))
+        return t;
+    for (auto* child : root.getChildren())
+        if (auto* t = findIn<T> (*child, which))
+            return t;
+    return nullptr;
+}
+
+/** Whether the system has a file dialog of its own (zenity or kdialog); without one, the
+    framework's dialog box opens inside the editor. */
+inline bool systemHasDialogs()
+{
+    for (const char* tool : { "zenity", "kdialog" })
+    {
+        juce::ChildProcess which;
+        if (which.start (juce::StringArray { "which", tool }) && which.waitForProcessToFinish (5000)
+            && which.getExitCode() == 0)
+            return true;
+    }
+    return false;
+}
+
+/** The framework's file dialog box open in the editor, the newest if there are several. */
+inline juce::FileChooserDialogBox* dialogIn (TrovalinEditor& e)
+{
+    juce::FileChooserDialogBox* found = nullptr;
+    for (auto* c : e.getChildren())
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (c))
+            found = box;
+    return found;
 }
 
 struct EditorTest : ::testing::Test

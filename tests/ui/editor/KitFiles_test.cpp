@@ -10,6 +10,9 @@
 namespace
 {
 using trova::test::EditorTest;
+using trova::test::dialogIn;
+using trova::test::findIn;
+using trova::test::systemHasDialogs;
 using trova::test::loadedLayer;
 using trova::test::pumpMessages;
 using trova::test::TempDir;
@@ -279,43 +282,9 @@ TEST_F (KitFiles, NewAsksFirstAndKeepsTheMasterSection)
     EXPECT_FALSE (editor->saveProposal().getFileName().containsAnyOf ("/:"));
 }
 
-//==============================================================================
-// The framework's own dialog box, as it opens where the system has no dialog of its own.
-bool systemHasDialogs()
-{
-    for (const char* tool : { "zenity", "kdialog" })
-    {
-        juce::ChildProcess which;
-        if (which.start (juce::StringArray { "which", tool }) && which.waitForProcessToFinish (5000)
-            && which.getExitCode() == 0)
-            return true;
-    }
-    return false;
-}
-
-juce::FileChooserDialogBox* dialogIn (TrovalinEditor& e)
-{
-    juce::FileChooserDialogBox* found = nullptr;
-    for (auto* c : e.getChildren())
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (c))
-            found = box;
-    return found;
-}
-
-template <class T>
-T* find (juce::Component& root, std::function<bool (T&)> which = {})
-{
-    if (auto* t = dynamic_cast<T*> (&root); t != nullptr && (! which || which (*t)))
-        return t;
-    for (auto* child : root.getChildren())
-        if (auto* t = find<T> (*child, which))
-            return t;
-    return nullptr;
-}
-
 juce::TextButton* buttonNamed (juce::Component& root, const juce::String& text)
 {
-    return find<juce::TextButton> (root, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
+    return findIn<juce::TextButton> (root, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
 }
 
 TEST_F (KitFiles, TheDialogsOpenInTheWindowAndAnswerTheHandlers)
@@ -340,7 +309,7 @@ TEST_F (KitFiles, TheDialogsOpenInTheWindowAndAnswerTheHandlers)
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Kit laden");
     EXPECT_TRUE (box->isCurrentlyModal());
-    auto* browser = find<juce::FileBrowserComponent> (*box);
+    auto* browser = findIn<juce::FileBrowserComponent> (*box);
     ASSERT_NE (browser, nullptr);
     EXPECT_FALSE (browser->isSaveMode());
     EXPECT_EQ (browser->getRoot(), tmp.file ("Kits"));
@@ -359,11 +328,11 @@ TEST_F (KitFiles, TheDialogsOpenInTheWindowAndAnswerTheHandlers)
     box = dialogIn (*editor);
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Kit speichern");
-    browser = find<juce::FileBrowserComponent> (*box);
+    browser = findIn<juce::FileBrowserComponent> (*box);
     ASSERT_NE (browser, nullptr);
     EXPECT_TRUE (browser->isSaveMode());
     EXPECT_EQ (browser->getSelectedFile (0), tmp.file ("Kits/Old.trova"));
-    auto* name = find<juce::TextEditor> (*browser, [] (juce::TextEditor& t) { return t.getText() == "Old.trova"; });
+    auto* name = findIn<juce::TextEditor> (*browser, [] (juce::TextEditor& t) { return t.getText() == "Old.trova"; });
     ASSERT_NE (name, nullptr);
     name->setText ("Loop.wav", false);
     auto* save = buttonNamed (*box, "Speichern");

@@ -12,6 +12,9 @@
 namespace
 {
 using trova::test::EditorTest;
+using trova::test::dialogIn;
+using trova::test::findIn;
+using trova::test::systemHasDialogs;
 using trova::test::idOf;
 using trova::test::itemNamed;
 using trova::test::itemsOf;
@@ -393,38 +396,6 @@ TEST_F (Presets, WithoutAFileManagerTheStatusLineSaysSo)
 
 namespace
 {
-bool systemHasDialogs()
-{
-    for (const char* tool : { "zenity", "kdialog" })
-    {
-        juce::ChildProcess which;
-        if (which.start (juce::StringArray { "which", tool }) && which.waitForProcessToFinish (5000)
-            && which.getExitCode() == 0)
-            return true;
-    }
-    return false;
-}
-
-template <class T>
-T* findIn (juce::Component& root)
-{
-    if (auto* t = dynamic_cast<T*> (&root))
-        return t;
-    for (auto* child : root.getChildren())
-        if (auto* t = findIn<T> (*child))
-            return t;
-    return nullptr;
-}
-
-juce::FileChooserDialogBox* dialogIn (TrovalinEditor& e)
-{
-    juce::FileChooserDialogBox* found = nullptr;
-    for (auto* c : e.getChildren())
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (c))
-            found = box;
-    return found;
-}
-
 TEST_F (Presets, TheDialogsOpenWhereTheyShould)
 {
     if (systemHasDialogs())

@@ -9,33 +9,12 @@
 namespace
 {
 using trova::test::EditorTest;
+using trova::test::findIn;
+using trova::test::systemHasDialogs;
 using trova::test::pumpMessages;
 using trova::test::TempDir;
 using trova::test::waitUntilIdle;
 using trova::test::writeTone;
-
-bool systemHasDialogs()
-{
-    for (const char* tool : { "zenity", "kdialog" })
-    {
-        juce::ChildProcess which;
-        if (which.start (juce::StringArray { "which", tool }) && which.waitForProcessToFinish (5000)
-            && which.getExitCode() == 0)
-            return true;
-    }
-    return false;
-}
-
-template <class T>
-T* findIn (juce::Component& root)
-{
-    if (auto* t = dynamic_cast<T*> (&root))
-        return t;
-    for (auto* child : root.getChildren())
-        if (auto* t = findIn<T> (*child))
-            return t;
-    return nullptr;
-}
 
 struct Samples : EditorTest
 {
