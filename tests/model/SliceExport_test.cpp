@@ -3,6 +3,7 @@
 
 #include "i18n/I18n.h"
 #include "model/Slicer.h"
+#include "support/EnvVar.h"
 #include "support/SlicerLoops.h"
 #include "support/TempDir.h"
 
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using trova::test::EnvVar;
 using trova::test::TempDir;
 
 namespace
@@ -114,33 +116,8 @@ std::vector<int> keys (std::initializer_list<int> k)
 }
 
 //==============================================================================
-// Environment and limits changed by a test and put back after it.
-class EnvVar
-{
-public:
-    EnvVar (const char* name, const std::optional<juce::String>& value) : key (name)
-    {
-        if (const char* old = std::getenv (name))
-            before = juce::String::fromUTF8 (old);
-        if (value)
-            ::setenv (name, value->toRawUTF8(), 1);
-        else
-            ::unsetenv (name);
-    }
-    ~EnvVar()
-    {
-        if (before)
-            ::setenv (key, before->toRawUTF8(), 1);
-        else
-            ::unsetenv (key);
-    }
-
-private:
-    const char* key;
-    std::optional<juce::String> before;
-};
-
-// Tests run as root, which permissions do not stop: a file-size limit makes writes fail.
+// Limits changed by a test and put back after it. Tests run as root, which permissions do not
+// stop: a file-size limit makes writes fail.
 class FileSizeLimit
 {
 public:

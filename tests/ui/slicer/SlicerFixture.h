@@ -5,6 +5,7 @@
 // changed for one test.
 #include "processor/ProcessorFixture.h"
 #include "processor/TrovalinProcessor.h"
+#include "support/EnvVar.h"
 #include "support/SlicerLoops.h"
 #include "support/TempDir.h"
 #include "ui/UiFixture.h"
@@ -93,33 +94,6 @@ inline void setCell (TrovalinProcessor& p, int cell, const std::function<void (C
 constexpr auto leftButton = juce::ModifierKeys::leftButtonModifier;
 constexpr auto rightButton = juce::ModifierKeys::rightButtonModifier;
 
-/** Changes an environment variable for the scope (unset for nullopt). */
-class EnvVar
-{
-public:
-    EnvVar (const char* name, const std::optional<juce::String>& value) : key (name)
-    {
-        if (const char* old = std::getenv (name))
-            before = juce::String::fromUTF8 (old);
-        if (value)
-            ::setenv (name, value->toRawUTF8(), 1);
-        else
-            ::unsetenv (name);
-    }
-    ~EnvVar()
-    {
-        if (before)
-            ::setenv (key, before->toRawUTF8(), 1);
-        else
-            ::unsetenv (key);
-    }
-    EnvVar (const EnvVar&) = delete;
-    EnvVar& operator= (const EnvVar&) = delete;
-
-private:
-    const char* key;
-    std::optional<juce::String> before;
-};
 
 /** A slicer panel of the editor's normal size on a processor of its own, the current cell set by
     `current`, its notices and distributions recorded. */
