@@ -5,6 +5,7 @@
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/MasterParams.h"
+#include "support/LanguageScope.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +14,10 @@
 #include <set>
 
 using trova::MP;
+using trova::test::LanguageScope;
 
 namespace
 {
-// Runs with the language setting at `lang`, restoring the settings file's absence afterwards.
-struct LanguageScope
-{
-    explicit LanguageScope (int lang)
-    {
-        trova::detail::resetCachesForTesting();
-        trova::settingsFile().deleteFile();
-        trova::setLanguageSetting (lang);
-    }
-    ~LanguageScope()
-    {
-        trova::settingsFile().deleteFile();
-        trova::detail::resetCachesForTesting();
-    }
-};
 
 juce::StringArray hostNames (TrovalinProcessor& p)
 {

@@ -5,6 +5,7 @@
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/MasterParams.h"
+#include "support/LanguageScope.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #ifdef TROVALIN_LV2_BUNDLE
 
 using trova::MP;
+using trova::test::LanguageScope;
 
 namespace
 {
@@ -192,21 +194,6 @@ const juce::String rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value"
 const juce::String lv2 = "http://lv2plug.in/ns/lv2core#";
 
 juce::String parameterIri (MP p) { return pluginUri + ":" + trova::masterKey (p); }
-
-struct LanguageScope
-{
-    explicit LanguageScope (int lang)
-    {
-        trova::detail::resetCachesForTesting();
-        trova::settingsFile().deleteFile();
-        trova::setLanguageSetting (lang);
-    }
-    ~LanguageScope()
-    {
-        trova::settingsFile().deleteFile();
-        trova::detail::resetCachesForTesting();
-    }
-};
 
 // How many of the 68 parameter labels in the graph are the names a processor built in `lang` gives.
 int labelsMatching (const Graph& g, int lang, juce::String& firstMismatch)

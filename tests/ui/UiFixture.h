@@ -5,6 +5,7 @@
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "processor/TrovalinProcessor.h"
+#include "support/LanguageScope.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,25 +29,6 @@ inline void pumpMessages (int maxMillis = 200)
     {
     }
 }
-
-/** Sets the language (and letter spacing) for the scope; forgets both afterwards. */
-struct LanguageScope
-{
-    explicit LanguageScope (int language, int spacing = 0)
-    {
-        detail::resetCachesForTesting();
-        settingsFile().deleteFile();
-        setLanguageSetting (language);
-        setLetterSpacingSetting (spacing);
-    }
-    ~LanguageScope()
-    {
-        settingsFile().deleteFile();
-        detail::resetCachesForTesting();
-    }
-    LanguageScope (const LanguageScope&) = delete;
-    LanguageScope& operator= (const LanguageScope&) = delete;
-};
 
 /** The 68 host parameters, built by the processor's own layout, on a processor that does
     nothing else. */
