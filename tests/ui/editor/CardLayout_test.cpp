@@ -2,6 +2,8 @@
 // control boxes of every panel.
 #include "ui/editor/CardLayout.h"
 
+#include "CardFrames.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -26,22 +28,22 @@ std::vector<Item> knobs (int n, std::vector<Item> before = {})
 std::vector<Def> editorCards()
 {
     std::vector<Def> d;
-    d.push_back ({ 0, "Hüllkurve & Pitch", 0, { choice(), knob(), knob() }, false });
+    d.push_back ({ 0, juce::String::fromUTF8 ("Hüllkurve & Pitch"), 0, { choice(), knob(), knob() }, false });
     d.push_back ({ 0, "Velocity", 0, knobs (6), false });
     d.push_back ({ 0, "Wiedergabe", 0, { buttons(), knob(), choice (true) }, false });
     d.push_back ({ 0, "Filter", 1, { choice(), knob(), knob() }, true });
-    d.push_back ({ 0, "Filter-Hüllkurve", 1, knobs (6), false });
+    d.push_back ({ 0, juce::String::fromUTF8 ("Filter-Hüllkurve"), 1, knobs (6), false });
     d.push_back ({ 0, "Humanize", 1, knobs (4), true });
     d.push_back ({ 5, "EQ", 0, knobs (8), true });
     d.push_back ({ 5, "Sends", 0, knobs (4), false });
-    d.push_back ({ 5, "Sättigung", 1, knobs (4, { choice() }), true });
+    d.push_back ({ 5, juce::String::fromUTF8 ("Sättigung"), 1, knobs (4, { choice() }), true });
     auto comp = knobs (7);
     comp.push_back (meter());
     d.push_back ({ 5, "Kompressor", 1, comp, true });
     for (int row = 0; row < 2; ++row)
     {
         d.push_back ({ 10, row == 0 ? "Delay 1" : "Delay 2", row, { choicePair116(), knob(), knob() }, true });
-        d.push_back ({ 10, "Rückkopplung", row, knobs (4), false });
+        d.push_back ({ 10, juce::String::fromUTF8 ("Rückkopplung"), row, knobs (4), false });
         d.push_back ({ 10, "Klang", row, knobs (5), false });
     }
     d.push_back ({ 12, "Hall", 0, knobs (3, { choicePair116() }), true });
@@ -59,20 +61,7 @@ std::vector<Def> editorCards()
 
 TEST (CardLayout, FramesOfEveryPanel)
 {
-    const std::vector<Card> expected = {
-        { 0, "Hüllkurve & Pitch", 16, 464, 243, 118 }, { 0, "Velocity", 271, 464, 357, 118 },
-        { 0, "Wiedergabe", 640, 464, 303, 118 },       { 0, "Filter", 16, 594, 261, 118 },
-        { 0, "Filter-Hüllkurve", 289, 594, 375, 118 }, { 0, "Humanize", 676, 594, 267, 118 },
-        { 5, "EQ", 16, 464, 566, 118 },                { 5, "Sends", 594, 464, 350, 118 },
-        { 5, "Sättigung", 16, 594, 405, 118 },         { 5, "Kompressor", 433, 594, 511, 118 },
-        { 10, "Delay 1", 16, 494, 347, 107 },          { 10, "Rückkopplung", 375, 494, 251, 107 },
-        { 10, "Klang", 638, 494, 305, 107 },           { 10, "Delay 2", 16, 605, 347, 107 },
-        { 10, "Rückkopplung", 375, 605, 251, 107 },    { 10, "Klang", 638, 605, 305, 107 },
-        { 12, "Hall", 16, 494, 421, 107 },             { 12, "Klang", 449, 494, 325, 107 },
-        { 12, "Freeze", 786, 494, 157, 107 },          { 12, "IR", 16, 605, 567, 107 },
-        { 12, "Klang", 595, 605, 349, 107 },           { 13, "EQ", 16, 494, 499, 140 },
-        { 13, "Limiter", 527, 494, 289, 140 },         { 13, "Pegel", 828, 494, 115, 140 },
-    };
+    const auto expected = trova::test::expectedCardFrames();
     const auto result = layout (editorCards());
     ASSERT_EQ (result.cards.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)

@@ -1,6 +1,7 @@
 // The lower panels: switching panels and its remapping, the card frames as built, bypass buttons
 // and dimming, writing cell parameters from the cards, what refresh shows on the controls, the
 // impulse-length text, the host-control tooltips and the translations the cards rely on.
+#include "CardFrames.h"
 #include "EditorFixture.h"
 
 #include "model/MasterParams.h"
@@ -187,30 +188,7 @@ TEST_F (Panels, LeavingAnEnlargedSlicerMakesItSmall)
 
 TEST_F (Panels, TheBuiltCardsGiveTheirFrames)
 {
-    struct Frame
-    {
-        int panel;
-        const char* title;
-        int x, y, w, h;
-    };
-    const Frame frames[] = {
-        { 0, "Hüllkurve & Pitch", 16, 464, 243, 118 }, { 0, "Velocity", 271, 464, 357, 118 },
-        { 0, "Wiedergabe", 640, 464, 303, 118 },       { 0, "Filter", 16, 594, 261, 118 },
-        { 0, "Filter-Hüllkurve", 289, 594, 375, 118 }, { 0, "Humanize", 676, 594, 267, 118 },
-        { 5, "EQ", 16, 464, 566, 118 },                { 5, "Sends", 594, 464, 350, 118 },
-        { 5, "Sättigung", 16, 594, 405, 118 },         { 5, "Kompressor", 433, 594, 511, 118 },
-        { 10, "Delay 1", 16, 494, 347, 107 },          { 10, "Rückkopplung", 375, 494, 251, 107 },
-        { 10, "Klang", 638, 494, 305, 107 },           { 10, "Delay 2", 16, 605, 347, 107 },
-        { 10, "Rückkopplung", 375, 605, 251, 107 },    { 10, "Klang", 638, 605, 305, 107 },
-        { 12, "Hall", 16, 494, 421, 107 },             { 12, "Klang", 449, 494, 325, 107 },
-        { 12, "Freeze", 786, 494, 157, 107 },          { 12, "IR", 16, 605, 567, 107 },
-        { 12, "Klang", 595, 605, 349, 107 },           { 13, "EQ", 16, 494, 499, 140 },
-        { 13, "Limiter", 527, 494, 289, 140 },         { 13, "Pegel", 828, 494, 115, 140 },
-    };
-    std::vector<trova::cards::Card> expected;
-    for (const auto& f : frames)
-        expected.push_back ({ f.panel, juce::String::fromUTF8 (f.title), f.x, f.y, f.w, f.h });
-    EXPECT_EQ (editor->content.cards, expected);
+    EXPECT_EQ (editor->content.cards, trova::test::expectedCardFrames());
     EXPECT_EQ (editor->cardDefs.size(), 24u);
 
     // Delay 1's sync and mode choices side by side, 94 wide each; "Freeze" 94 wide at Q + 12.
