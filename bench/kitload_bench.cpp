@@ -184,6 +184,34 @@ void plainDecodeAndMd5 (benchmark::State& state)
 }
 BENCHMARK (plainDecodeAndMd5)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// The same floor keeping every buffer until the kit is complete, as a loaded kit does: the kernel's
+// first touch of forty fresh buffers is a cost of any kit load that the floor above, reusing the
+// memory of one buffer, never pays.
+void plainDecodeAndMd5Kept (benchmark::State& state)
+{
+    if (skipWithoutKit (state))
+        return;
+    auto& formats = trova::formats();
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<juce::AudioBuffer<float>>> kept;
+        for (const auto& f : kit().files)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+            if (reader == nullptr)
+                continue;
+            auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) juce::jmin (2u, reader->numChannels),
+                                                                      (int) reader->lengthInSamples);
+            reader->read (buffer.get(), 0, buffer->getNumSamples(), 0, true, true);
+            benchmark::DoNotOptimize (buffer->getReadPointer (0));
+            benchmark::DoNotOptimize (trova::md5OfFile (f));
+            kept.push_back (std::move (buffer));
+        }
+    }
+    report (state);
+}
+BENCHMARK (plainDecodeAndMd5Kept)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();
