@@ -139,24 +139,28 @@ void cacheDecode (benchmark::State& state)
 }
 BENCHMARK (cacheDecode)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// The framework's reader of one file into a float buffer of at most two channels (none for a
+// file it cannot read).
+std::unique_ptr<juce::AudioBuffer<float>> plainRead (const juce::File& f)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (trova::formats().createReaderFor (f));
+    if (reader == nullptr)
+        return {};
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) juce::jmin (2u, reader->numChannels),
+                                                              (int) reader->lengthInSamples);
+    reader->read (buffer.get(), 0, buffer->getNumSamples(), 0, true, true);
+    benchmark::DoNotOptimize (buffer->getReadPointer (0));
+    return buffer;
+}
+
 // The floor: the framework's readers into a float buffer, nothing else.
 void plainDecode (benchmark::State& state)
 {
     if (skipWithoutKit (state))
         return;
-    auto& formats = trova::formats();
     for (auto _ : state)
-    {
         for (const auto& f : kit().files)
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-            if (reader == nullptr)
-                continue;
-            juce::AudioBuffer<float> buffer ((int) juce::jmin (2u, reader->numChannels), (int) reader->lengthInSamples);
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-    }
+            benchmark::DoNotOptimize (plainRead (f));
     report (state);
 }
 BENCHMARK (plainDecode)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -166,17 +170,11 @@ void plainDecodeAndMd5 (benchmark::State& state)
 {
     if (skipWithoutKit (state))
         return;
-    auto& formats = trova::formats();
     for (auto _ : state)
     {
         for (const auto& f : kit().files)
         {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-            if (reader == nullptr)
-                continue;
-            juce::AudioBuffer<float> buffer ((int) juce::jmin (2u, reader->numChannels), (int) reader->lengthInSamples);
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::DoNotOptimize (plainRead (f));
             benchmark::DoNotOptimize (trova::md5OfFile (f));
         }
     }
@@ -191,21 +189,13 @@ void plainDecodeAndMd5Kept (benchmark::State& state)
 {
     if (skipWithoutKit (state))
         return;
-    auto& formats = trova::formats();
     for (auto _ : state)
     {
         std::vector<std::unique_ptr<juce::AudioBuffer<float>>> kept;
         for (const auto& f : kit().files)
         {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-            if (reader == nullptr)
-                continue;
-            auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) juce::jmin (2u, reader->numChannels),
-                                                                      (int) reader->lengthInSamples);
-            reader->read (buffer.get(), 0, buffer->getNumSamples(), 0, true, true);
-            benchmark::DoNotOptimize (buffer->getReadPointer (0));
+            kept.push_back (plainRead (f));
             benchmark::DoNotOptimize (trova::md5OfFile (f));
-            kept.push_back (std::move (buffer));
         }
     }
     report (state);
