@@ -57,6 +57,19 @@ inline float exp2 (float x) noexcept
     return p * bitsToFloat ((std::uint32_t) (i + 127) << 23);
 }
 
+// 1 + s²/3 + s⁴/5 + ... + s¹⁰/11 from s² = s * s: atanh(s) = s times this, within float
+// precision for |s| below 0.18 (ln m = 2 atanh((m - 1) / (m + 1)) for m in sqrt(0.5)..sqrt(2)).
+inline float atanhSeries (float s2) noexcept
+{
+    float p = 1.0f / 11.0f;
+    p = p * s2 + 1.0f / 9.0f;
+    p = p * s2 + 1.0f / 7.0f;
+    p = p * s2 + 1.0f / 5.0f;
+    p = p * s2 + 1.0f / 3.0f;
+    p = p * s2 + 1.0f;
+    return p;
+}
+
 // log2(x) for positive normal x.
 inline float log2 (float x) noexcept
 {
@@ -71,13 +84,7 @@ inline float log2 (float x) noexcept
         ++e;
     }
     const float s = (m - 1.0f) / (m + 1.0f);
-    const float s2 = s * s;
-    float p = 1.0f / 11.0f;
-    p = p * s2 + 1.0f / 9.0f;
-    p = p * s2 + 1.0f / 7.0f;
-    p = p * s2 + 1.0f / 5.0f;
-    p = p * s2 + 1.0f / 3.0f;
-    p = p * s2 + 1.0f;
+    const float p = atanhSeries (s * s);
     // ln m = 2 atanh(s); log2 m = ln m / ln 2
     return (float) e + (2.0f * 1.44269504088896341f) * s * p;
 }

@@ -28,14 +28,7 @@ inline float lnOnePlus (float y) noexcept
     const float e = (float) ((int) (u >> 23) - 127);
     const float m = fastmath::bitsToFloat ((u & 0x007FFFFFu) + sqrtHalf);
     const float s = (m - 1.0f) / (m + 1.0f);
-    const float s2 = s * s;
-    float p = 1.0f / 11.0f;
-    p = p * s2 + 1.0f / 9.0f;
-    p = p * s2 + 1.0f / 7.0f;
-    p = p * s2 + 1.0f / 5.0f;
-    p = p * s2 + 1.0f / 3.0f;
-    p = p * s2 + 1.0f;
-    return e * ln2 + 2.0f * s * p; // ln m = 2 atanh(s)
+    return e * ln2 + 2.0f * s * fastmath::atanhSeries (s * s); // ln m = 2 atanh(s)
 }
 
 // log1p(100 |X[b]|) of bins 1..512, into out[1..512].

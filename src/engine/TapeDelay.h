@@ -29,7 +29,7 @@ struct TapeDelay
 
     int base = 0;
     double sampleRate = 44100.0;
-    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> buffer {};
     int writePos = 0;
     // The gliding time in samples, -1 = not set. Double, because the per-sample glide
     // step falls below a float's resolution long before the target and would stall.
