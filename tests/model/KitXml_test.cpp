@@ -245,6 +245,20 @@ TEST (KitXml, RelativePaths)
     EXPECT_EQ (relOf (*xml, 2), "kept/c.wav");
 }
 
+namespace
+{
+// A value read back and the one expected: whole-number and float fields alike, as doubles.
+struct ValueCase
+{
+    template <class Got, class Want>
+    ValueCase (const char* w, Got g, Want x) : what (w), got ((double) g), want ((double) x)
+    {
+    }
+    const char* what;
+    double got, want;
+};
+} // namespace
+
 TEST (KitXml, ReaderClampsAndDefaultsEveryValue)
 {
     const auto cell = [] (const juce::String& attrs, const juce::String& children = {}) {
@@ -252,7 +266,7 @@ TEST (KitXml, ReaderClampsAndDefaultsEveryValue)
     };
     const auto& def = [] (P p) { return spec (p).def; };
 
-    const struct { const char* what; double got; double want; } cases[] = {
+    const ValueCase cases[] = {
         { "rows 12", read ("<TrovaKit rows=\"12\"/>").rows, 8 },
         { "rows 0", read ("<TrovaKit rows=\"0\"/>").rows, 1 },
         { "rows wraps in JUCE", read ("<TrovaKit rows=\"4294967298\"/>").rows, 8 },
