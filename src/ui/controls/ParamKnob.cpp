@@ -39,9 +39,10 @@ ParamKnob::ParamKnob()
     label.setColour (juce::Label::textColourId, ostrel::cardHi);
     label.setJustificationType (juce::Justification::centred);
     label.setInterceptsMouseClicks (false, false);
-    // The caption may use the knob's whole width: the default border leaves 10 of a card
-    // knob's 54 pixels unused and cuts longer captions short.
-    label.setBorderSize ({ 1, 1, 1, 1 });
+    // The caption may use nearly the knob's whole width: the default border leaves 10 of a card
+    // knob's 54 pixels unused and cuts longer captions short. Two pixels a side keep a squeezed
+    // caption from running into its neighbour's.
+    label.setBorderSize ({ 1, 2, 1, 2 });
     addAndMakeVisible (label);
 
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
