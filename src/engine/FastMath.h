@@ -258,26 +258,33 @@ inline __m128 log2 (__m128 x) noexcept
 inline __m128 max (__m128 a, __m128 b) noexcept { return select (_mm_cmplt_ps (a, b), b, a); }
 inline __m128 min (__m128 a, __m128 b) noexcept { return select (_mm_cmplt_ps (b, a), b, a); }
 
-// tan (pi x) for x in 0..0.5, one division as in the scalar function.
-inline __m128 tanPi (__m128 x) noexcept
+// sin and cos of t in -pi/4..pi/4, the scalar series to the lane.
+inline void sinCosSmall (__m128 t, __m128& s, __m128& c) noexcept
 {
-    const __m128 pi = _mm_set1_ps (3.14159265358979323846f);
-    const __m128 nearZero = _mm_cmple_ps (x, _mm_set1_ps (0.25f));
-    const __m128 t = _mm_mul_ps (pi, select (nearZero, x, _mm_sub_ps (_mm_set1_ps (0.5f), x)));
     const __m128 t2 = _mm_mul_ps (t, t);
-    __m128 s = _mm_set1_ps (-1.0f / 39916800.0f);
+    s = _mm_set1_ps (-1.0f / 39916800.0f);
     s = _mm_add_ps (_mm_mul_ps (s, t2), _mm_set1_ps (1.0f / 362880.0f));
     s = _mm_sub_ps (_mm_mul_ps (s, t2), _mm_set1_ps (1.0f / 5040.0f));
     s = _mm_add_ps (_mm_mul_ps (s, t2), _mm_set1_ps (1.0f / 120.0f));
     s = _mm_sub_ps (_mm_mul_ps (s, t2), _mm_set1_ps (1.0f / 6.0f));
     s = _mm_add_ps (t, _mm_mul_ps (_mm_mul_ps (t, t2), s));
-    __m128 c = _mm_set1_ps (1.0f / 479001600.0f);
+    c = _mm_set1_ps (1.0f / 479001600.0f);
     c = _mm_sub_ps (_mm_mul_ps (c, t2), _mm_set1_ps (1.0f / 3628800.0f));
     c = _mm_add_ps (_mm_mul_ps (c, t2), _mm_set1_ps (1.0f / 40320.0f));
     c = _mm_sub_ps (_mm_mul_ps (c, t2), _mm_set1_ps (1.0f / 720.0f));
     c = _mm_add_ps (_mm_mul_ps (c, t2), _mm_set1_ps (1.0f / 24.0f));
     c = _mm_sub_ps (_mm_mul_ps (c, t2), _mm_set1_ps (0.5f));
     c = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (t2, c));
+}
+
+// tan (pi x) for x in 0..0.5, one division as in the scalar function.
+inline __m128 tanPi (__m128 x) noexcept
+{
+    const __m128 pi = _mm_set1_ps (3.14159265358979323846f);
+    const __m128 nearZero = _mm_cmple_ps (x, _mm_set1_ps (0.25f));
+    const __m128 t = _mm_mul_ps (pi, select (nearZero, x, _mm_sub_ps (_mm_set1_ps (0.5f), x)));
+    __m128 s, c;
+    sinCosSmall (t, s, c);
     return _mm_div_ps (select (nearZero, s, c), select (nearZero, c, s));
 }
 
@@ -290,20 +297,8 @@ inline __m128 sin (__m128 x) noexcept
     r = _mm_sub_ps (r, _mm_mul_ps (k, _mm_set1_ps (4.83751297e-4f)));
     r = _mm_sub_ps (r, _mm_mul_ps (k, _mm_set1_ps (7.54978995e-8f)));
 
-    const __m128 r2 = _mm_mul_ps (r, r);
-    __m128 s = _mm_set1_ps (-1.0f / 39916800.0f);
-    s = _mm_add_ps (_mm_mul_ps (s, r2), _mm_set1_ps (1.0f / 362880.0f));
-    s = _mm_sub_ps (_mm_mul_ps (s, r2), _mm_set1_ps (1.0f / 5040.0f));
-    s = _mm_add_ps (_mm_mul_ps (s, r2), _mm_set1_ps (1.0f / 120.0f));
-    s = _mm_sub_ps (_mm_mul_ps (s, r2), _mm_set1_ps (1.0f / 6.0f));
-    s = _mm_add_ps (r, _mm_mul_ps (_mm_mul_ps (r, r2), s));
-    __m128 c = _mm_set1_ps (1.0f / 479001600.0f);
-    c = _mm_sub_ps (_mm_mul_ps (c, r2), _mm_set1_ps (1.0f / 3628800.0f));
-    c = _mm_add_ps (_mm_mul_ps (c, r2), _mm_set1_ps (1.0f / 40320.0f));
-    c = _mm_sub_ps (_mm_mul_ps (c, r2), _mm_set1_ps (1.0f / 720.0f));
-    c = _mm_add_ps (_mm_mul_ps (c, r2), _mm_set1_ps (1.0f / 24.0f));
-    c = _mm_sub_ps (_mm_mul_ps (c, r2), _mm_set1_ps (0.5f));
-    c = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (r2, c));
+    __m128 s, c;
+    sinCosSmall (r, s, c);
 
     // Quadrant q = k mod 4: sin, cos, -sin, -cos.
     const __m128i q = _mm_cvtps_epi32 (k);
