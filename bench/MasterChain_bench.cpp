@@ -32,15 +32,21 @@ struct Signal
         }
     }
 };
-} // namespace
-
-static void BM_TapeDelay (benchmark::State& state)
+// Delay 1 with wow, drive, low cut and a send to the hall.
+auto delayValues()
 {
     auto v = masterDefaults();
     mv (v, MP::d1ModDepth) = 0.5f;
     mv (v, MP::d1Drive) = 6.0f;
     mv (v, MP::d1LowCut) = 100.0f;
     mv (v, MP::d1ToHall) = 0.3f;
+    return v;
+}
+} // namespace
+
+static void BM_TapeDelay (benchmark::State& state)
+{
+    auto v = delayValues();
     trova::TapeDelay d;
     d.prepare (rate);
     Signal s;
@@ -91,11 +97,7 @@ static void runResting (benchmark::State& state, Effect& effect, Process&& proce
 
 static void BM_TapeDelayResting (benchmark::State& state)
 {
-    auto v = masterDefaults();
-    mv (v, MP::d1ModDepth) = 0.5f;
-    mv (v, MP::d1Drive) = 6.0f;
-    mv (v, MP::d1LowCut) = 100.0f;
-    mv (v, MP::d1ToHall) = 0.3f;
+    auto v = delayValues();
     trova::TapeDelay d;
     d.prepare (rate);
     runResting (state, d, [&v] (trova::TapeDelay& e, const float* l, const float* r, Signal& s)
