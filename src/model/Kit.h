@@ -100,6 +100,9 @@ struct Cell
     // The name shown: the user's name, else "Synth" (translated) for a synth
     // cell, else the first layer's file name without extension, else "".
     juce::String displayName() const;
+
+    /** Whether the cell can sound: it holds a sample layer or plays the drum synth. */
+    bool hasSound() const noexcept { return ! layers.empty() || source == Source::synth; }
 };
 
 struct Kit

@@ -91,14 +91,6 @@ double loopTempo (double seconds, int bars) noexcept
     return std::max (bars, 1) * 240.0 / seconds;
 }
 
-namespace
-{
-bool isFree (const Cell& c)
-{
-    return c.layers.empty() && c.source != Source::synth;
-}
-} // namespace
-
 std::vector<int> plannedTargets (const Kit& kit, int source, int cutCount)
 {
     const int k = std::max (cutCount, 0);
@@ -125,7 +117,7 @@ std::vector<int> plannedTargets (const Kit& kit, int source, int cutCount)
             int run = 0;
             for (int c = std::max (source + 1, 0); c <= last; ++c)
             {
-                run = isFree (kit.cells[(size_t) c]) ? run + 1 : 0;
+                run = ! kit.cells[(size_t) c].hasSound() ? run + 1 : 0;
                 if (run == k + 1)
                 {
                     start = c - k;

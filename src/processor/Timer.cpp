@@ -136,7 +136,7 @@ void TrovalinProcessor::handleNoteLocked (KitState& k, const MidiEvent& e, Timer
             continue;
 
         // A cell that can sound wins over an empty one that happens to share the key.
-        if (! cell.layers.empty() || cell.source == trova::Source::synth)
+        if (cell.hasSound())
         {
             midiSelectedCell.store (c);
             return;

@@ -12,7 +12,9 @@ EditorContent::~EditorContent() = default;
 void EditorContent::paint (juce::Graphics& g)
 {
     paintBackground (g);
-    paintHeader (g);
+    // The grid's flashes and the meters repaint 30 times a second far below the header.
+    if (g.clipRegionIntersects ({ 0, 0, getWidth(), 45 })) // down to the rule that closes it
+        paintHeader (g);
     paintCards (g);
 }
 

@@ -15,10 +15,6 @@ namespace
 const char* const presetPattern = "*.trovazelle";
 const char* const presetExtension = ".trovazelle";
 
-bool holdsSound (const trova::Cell& c) noexcept
-{
-    return ! c.layers.empty() || c.source == trova::Source::synth;
-}
 
 // The closest folder that exists, so a dialog opens there rather than in the working folder.
 juce::File existingFolderAt (juce::File f)
@@ -61,7 +57,7 @@ void TrovalinEditor::saveCellPresetChosen (int cell, const juce::File& chosen)
 
     const auto file = chosen.withFileExtension (presetExtension);
     // An empty cell is told before anything is asked about the file.
-    if (! holdsSound (processor.getCell (cell)))
+    if (! processor.getCell (cell).hasSound())
     {
         showStatus (trova::tr ("Die Zelle ist leer."), true);
         return;
@@ -85,7 +81,7 @@ void TrovalinEditor::writeCellPreset (int cell, const juce::File& file)
         kit.cells[0] = k->kit.cells[(size_t) cell];
     }
     auto& c = kit.cells[0];
-    if (! holdsSound (c))
+    if (! c.hasSound())
     {
         showStatus (trova::tr ("Die Zelle ist leer."), true);
         return;
@@ -161,7 +157,7 @@ juce::PopupMenu TrovalinEditor::buildPresetMenu()
 {
     juce::PopupMenu menu;
     const auto focus = processor.getCell (focusCell);
-    menu.addItem (presetSaveItem, trova::tr ("Zelle als Preset speichern …"), holdsSound (focus));
+    menu.addItem (presetSaveItem, trova::tr ("Zelle als Preset speichern …"), focus.hasSound());
 
     menu.addSeparator();
     const int selected = (int) matrix.getSelection().size();

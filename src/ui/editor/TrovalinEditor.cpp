@@ -106,11 +106,7 @@ TrovalinEditor::TrovalinEditor (TrovalinProcessor& p)
     content.addChildComponent (notice);
 
     // 10. Parameter controls and cards, then the views and meters among them.
-    setUpCards();
-    content.addChildComponent (compMeter);
-    content.addChildComponent (limiterMeter);
-    content.addChildComponent (irSlot);
-    content.addChildComponent (masterModPanel);
+    setUpCards(); // also places the meters, the IR slot and the master modulation among the cards
     content.addChildComponent (keyboard);
 
     wireViews();
@@ -150,7 +146,7 @@ void TrovalinEditor::refresh()
     // 1. The grid, the focus cell and a copy of it.
     matrix.refresh();
     focusCell = matrix.getCurrent();
-    const auto cell = processor.getCell (focusCell);
+    const auto cell = matrix.cellCopy (focusCell);
 
     // 2. The waveform editor.
     if (wave.cellIndex != focusCell)

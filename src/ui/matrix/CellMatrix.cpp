@@ -11,10 +11,6 @@
 namespace
 {
 
-bool isFilled (const trova::Cell& c) noexcept
-{
-    return ! c.layers.empty() || c.source == trova::Source::synth;
-}
 
 // An alpha level as its byte: round(255 x level), 0 at or below 0, 255 at or above 1.
 juce::uint8 alphaByte (float level) noexcept
@@ -82,20 +78,15 @@ const trova::Cell& CellMatrix::cellCopy (int i) const noexcept
 void CellMatrix::refresh()
 {
     {
+        // One look at the kit: the grid's layout and cells from the same moment.
         const auto k = processor.lockKit();
         rows = k->kit.rows;
         columns = k->kit.columns;
-    }
-    {
-        const auto k = processor.lockKit();
         showSampleNames = k->kit.showSampleNames;
-    }
-    {
-        const auto k = processor.lockKit();
         fullColour = k->kit.fullColour;
+        for (int i = 0; i < trova::kNumCells; ++i)
+            cells[(size_t) i] = k->kit.cells[(size_t) i];
     }
-    for (int i = 0; i < trova::kNumCells; ++i)
-        cells[(size_t) i] = processor.getCell (i);
 
     const int n = visibleCells();
     selection.erase (std::remove_if (selection.begin(), selection.end(), [n] (int i) { return i >= n; }),
@@ -162,7 +153,7 @@ juce::String CellMatrix::getTooltip()
     const auto& cell = cellCopy (hover);
     auto tip = trova::tr ("Zelle %1", juce::String (hover + 1));
     tip << " (" << juce::String::charToString ((juce::juce_wchar) ('A' + hover / c)) << juce::String (hover % c + 1) << ")";
-    if (isFilled (cell))
+    if (cell.hasSound())
         tip << trova::tr (" · ") << cell.displayName();
     tip << trova::tr (" · Taste ") << trova::keyText (cell);
     return tip;
@@ -247,7 +238,7 @@ void CellMatrix::paint (juce::Graphics& g)
 void CellMatrix::paintCell (juce::Graphics& g, int i, juce::Rectangle<float> box, bool isSelected) const
 {
     const auto& cell = cells[(size_t) i];
-    const bool filled = isFilled (cell);
+    const bool filled = cell.hasSound();
     const juce::Rectangle<float> rect (box.getX() + 0.5f, box.getY() + 0.5f, juce::jmax (box.getWidth() - 1.0f, 0.0f),
                                        juce::jmax (box.getHeight() - 1.0f, 0.0f));
     const float k = juce::jmin (0.18f * rect.getHeight(), 9.0f);

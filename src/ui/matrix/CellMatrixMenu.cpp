@@ -37,10 +37,6 @@ constexpr float minRenameHeight = 20.0f;
 // text of this size or more; this instance still pastes it.
 constexpr int maxTextOtherInstancesRead = 1000000;
 
-bool isFilled (const trova::Cell& c) noexcept
-{
-    return ! c.layers.empty() || c.source == trova::Source::synth;
-}
 
 std::vector<int> sortedValid (std::vector<int> cells)
 {
@@ -124,7 +120,7 @@ juce::PopupMenu CellMatrix::buildMenu (int cell)
     {
         if (g.onSavePreset)
             g.onSavePreset (cell);
-    }), isFilled (c)));
+    }), c.hasSound()));
     menu.addItem (item (renameItem, trova::tr ("Umbenennen …"), act ([cell] (CellMatrix& g) { g.rename (cell); })));
     menu.addSeparator();
 
