@@ -5,6 +5,7 @@
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "model/MasterParams.h"
+#include "support/EnvVar.h"
 #include "support/LanguageScope.h"
 
 #include <gtest/gtest.h>
@@ -230,9 +231,8 @@ TEST (Lv2Bundle, TheValidatorFindsNoError)
 
 TEST (Lv2Bundle, LilvFindsTheLabelledPresetAndTheAuthor)
 {
-    // lilv finds bundles through LV2_PATH, which every later child of this process inherits;
-    // only the folder of this build's bundle is listed.
-    setenv ("LV2_PATH", bundle().getParentDirectory().getFullPathName().toRawUTF8(), 1);
+    // lilv finds bundles through LV2_PATH; only the folder of this build's bundle is listed.
+    const trova::test::EnvVar lv2Path ("LV2_PATH", bundle().getParentDirectory().getFullPathName());
     const auto r = run ({ "lv2info", pluginUri });
     ASSERT_TRUE (r.started) << "lv2info (lilv-utils) is not installed";
     ASSERT_EQ (r.exitCode, 0) << r.output;

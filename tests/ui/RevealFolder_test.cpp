@@ -3,6 +3,7 @@
 #include "ui/RevealFolder.h"
 
 #include "RevealFixture.h"
+#include "support/EnvVar.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +82,7 @@ TEST (RevealFolder, OnlyExistingFoldersAndOnlyWithTheProgram)
     EXPECT_FALSE (record.exists()) << "nothing was started";
 
     // Without xdg-open on the PATH (only folders that lack it, a relative entry among them).
-    const auto oldPath = juce::String (std::getenv ("PATH"));
     t.file ("empty").createDirectory();
-    setenv ("PATH", (t.file ("empty").getFullPathName() + ":bin").toRawUTF8(), 1);
+    const trova::test::EnvVar path ("PATH", t.file ("empty").getFullPathName() + ":bin");
     EXPECT_FALSE (trova::revealFolder (t.file ("folder")));
-    setenv ("PATH", oldPath.toRawUTF8(), 1);
 }

@@ -4,6 +4,7 @@
 #include "BrowserFixture.h"
 
 #include "i18n/Settings.h"
+#include "support/EnvVar.h"
 #include "ui/UiFixture.h"
 #include "ui/browser/Places.h"
 
@@ -265,10 +266,10 @@ TEST (BrowserPlaces, MenuItemsChangeTheListsAndTheSettingsFile)
     EXPECT_TRUE (showAllEnabled (rig.browser->placeMenu (0)));
 
     // Without a program to show folders with, the status line says so.
-    const juce::String oldPath (std::getenv ("PATH"));
-    setenv ("PATH", t.dir().getFullPathName().toRawUTF8(), 1);
-    rig.browser->placeAction (kicks, SampleBrowser::placeReveal);
-    setenv ("PATH", oldPath.toRawUTF8(), 1);
+    {
+        const trova::test::EnvVar path ("PATH", t.dir().getFullPathName());
+        rig.browser->placeAction (kicks, SampleBrowser::placeReveal);
+    }
     EXPECT_EQ (rig.notices, juce::StringArray { u8 ("Dateimanager lässt sich nicht öffnen: ") + kicks.getFullPathName() });
 }
 

@@ -102,6 +102,21 @@ struct EditorTest : ::testing::Test
         EditorAccess::stopClocks (*editor);
     }
 
+    // Delivers the processor's change messages (the editor refreshes).
+    void settle()
+    {
+        processor.broadcaster.dispatchPendingMessages();
+        pumpMessages();
+    }
+
+    // Answers the in-window confirmation with a key.
+    void answer (int keyCode)
+    {
+        ASSERT_NE (editor->confirmWindow, nullptr);
+        editor->confirmWindow->keyPressed (juce::KeyPress (keyCode));
+        pumpMessages();
+    }
+
     juce::String status() const { return editor->statusLabel.getText(); }
     juce::Colour statusColour() const { return editor->statusLabel.findColour (juce::Label::textColourId); }
 };

@@ -18,12 +18,6 @@ struct Ir : EditorTest
 {
     TempDir tmp;
 
-    void settle()
-    {
-        processor.broadcaster.dispatchPendingMessages();
-        pumpMessages();
-    }
-
     void finish()
     {
         ASSERT_TRUE (waitUntilIdle (processor));

@@ -40,20 +40,6 @@ struct KitFiles : EditorTest
         return k->generation;
     }
 
-    // Delivers the processor's change messages (the editor refreshes).
-    void settle()
-    {
-        processor.broadcaster.dispatchPendingMessages();
-        pumpMessages();
-    }
-
-    void answer (int keyCode)
-    {
-        ASSERT_NE (editor->confirmWindow, nullptr);
-        editor->confirmWindow->keyPressed (juce::KeyPress (keyCode));
-        pumpMessages();
-    }
-
     float hostValue (const char* id)
     {
         auto* p = processor.parameters.getParameter (id);

@@ -7,6 +7,7 @@
 #include "../RevealFixture.h"
 #include "i18n/Settings.h"
 #include "processor/FilesFixture.h"
+#include "support/EnvVar.h"
 #include "support/TempDir.h"
 
 namespace
@@ -31,19 +32,6 @@ const juce::String u (const char* s) { return juce::String::fromUTF8 (s); }
 struct Presets : EditorTest
 {
     TempDir tmp;
-
-    void settle()
-    {
-        processor.broadcaster.dispatchPendingMessages();
-        pumpMessages();
-    }
-
-    void answer (int keyCode)
-    {
-        ASSERT_NE (editor->confirmWindow, nullptr);
-        editor->confirmWindow->keyPressed (juce::KeyPress (keyCode));
-        pumpMessages();
-    }
 
     static void setPresetFolder (const juce::File& folder)
     {
@@ -383,11 +371,11 @@ TEST_F (Presets, TheFolderIsShownWithItsNameAsOneArgument)
 
 TEST_F (Presets, WithoutAFileManagerTheStatusLineSaysSo)
 {
-    const auto oldPath = juce::String (std::getenv ("PATH"));
     tmp.file ("empty").createDirectory();
-    setenv ("PATH", tmp.file ("empty").getFullPathName().toRawUTF8(), 1);
-    editor->handlePresetMenu (TrovalinEditor::presetRevealItem);
-    setenv ("PATH", oldPath.toRawUTF8(), 1);
+    {
+        const trova::test::EnvVar path ("PATH", tmp.file ("empty").getFullPathName());
+        editor->handlePresetMenu (TrovalinEditor::presetRevealItem);
+    }
     EXPECT_EQ (status(), u ("Dateimanager lässt sich nicht öffnen: ") + TrovalinProcessor::cellPresetFolder().getFullPathName());
     EXPECT_EQ (statusColour(), ostrel::sunOrange);
 }
