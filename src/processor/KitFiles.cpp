@@ -350,22 +350,32 @@ void TrovalinProcessor::removeCellMappingsLocked (KitState& k, int cell)
 
 bool TrovalinProcessor::loadCellPreset (int cell, const juce::File& file, juce::String& error)
 {
+    return loadCellPreset (std::vector<int> { cell }, file, error);
+}
+
+bool TrovalinProcessor::loadCellPreset (const std::vector<int>& cells, const juce::File& file, juce::String& error)
+{
     auto preset = readCellPreset (file, error);
-    if (! preset.has_value() || cell < 0 || cell >= numCells)
+    if (! preset.has_value() || std::none_of (cells.begin(), cells.end(), trova::validCell))
         return false;
 
     int g = 0;
     {
         auto k = lockKit();
-        auto& target = k->kit.cells[(size_t) cell];
-        const int keyLow = target.keyLow, keyHigh = target.keyHigh;
-        target = std::move (*preset);
-        target.keyLow = keyLow;
-        target.keyHigh = keyHigh;
+        for (const int cell : cells)
+        {
+            if (! trova::validCell (cell))
+                continue;
+            auto& target = k->kit.cells[(size_t) cell];
+            const int keyLow = target.keyLow, keyHigh = target.keyHigh;
+            target = *preset;
+            target.keyLow = keyLow;
+            target.keyHigh = keyHigh;
 
-        removeCellMappingsLocked (*k, cell);
-        if (k->previewCell == cell)
-            endPreviewLocked (*k);
+            removeCellMappingsLocked (*k, cell);
+            if (k->previewCell == cell)
+                endPreviewLocked (*k);
+        }
         refreshForwarding();
         g = k->generation;
     }

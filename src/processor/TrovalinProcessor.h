@@ -353,6 +353,10 @@ public:
     /** Cell 0 of the preset, its samples beside the preset found by their relative paths. */
     static std::optional<trova::Cell> readCellPreset (const juce::File& file, juce::String& error);
     bool loadCellPreset (int cell, const juce::File& file, juce::String& error);
+    /** The preset into every valid cell of `cells` (each keeps its keys), read, published and
+        searched for once. False when the file cannot be read (the reason in `error`) or no cell
+        is valid. */
+    bool loadCellPreset (const std::vector<int>& cells, const juce::File& file, juce::String& error);
     void loadKit (const juce::File& file);
     /** The new kit's processor side, under the kit lock (taken here; the caller may hold a guard):
         master modulation and impulse response stay. Neither publishes nor notifies. */

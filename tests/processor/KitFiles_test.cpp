@@ -308,10 +308,30 @@ TEST (KitFiles, LoadingAPresetKeepsTheKeyRangeAndDropsTheCellsMappings)
     }
     EXPECT_GE (changes.take(), 1);
 
+    // Into several cells at once: each keeps its keys and loses its mappings, invalid cells are
+    // passed over, and the kit is published.
+    {
+        auto k = p.lockKit();
+        k->kit.cells[7].keyLow = k->kit.cells[7].keyHigh = 50;
+    }
+    const auto before = pendingSnapshot (p);
+    ASSERT_TRUE (p.loadCellPreset (std::vector<int> { 6, 7, -1, 200 }, file, error)) << error;
+    EXPECT_NE (pendingSnapshot (p), before);
+    {
+        auto k = p.lockKit();
+        EXPECT_EQ (k->kit.cells[6].name, "Tom");
+        EXPECT_EQ (k->kit.cells[7].name, "Tom");
+        EXPECT_EQ (k->kit.cells[7].keyLow, 50);
+        ASSERT_EQ (k->kit.mappings.size(), 1u);
+        EXPECT_EQ (k->kit.mappings[0].host, "volume");
+    }
+    EXPECT_FALSE (p.loadCellPreset (std::vector<int> { -1, 128 }, file, error));
+
     const auto bad = tmp.file ("bad.trovazelle");
     ASSERT_TRUE (bad.replaceWithText ("not xml at all"));
     EXPECT_FALSE (p.loadCellPreset (6, bad, error));
     EXPECT_TRUE (error.contains ("bad.trovazelle"));
+    EXPECT_FALSE (p.loadCellPreset (std::vector<int> { 6, 7 }, bad, error));
 }
 
 TEST (KitFiles, LoadKitMasterAndImpulseRules)

@@ -590,12 +590,7 @@ void SampleBrowser::loadPresetIntoSelectedCells (const juce::File& preset)
         cells = { currentCell() };
 
     juce::String error;
-    bool failed = cells.empty();
-    for (const int c : cells)
-        if (! processor.loadCellPreset (c, preset, error))
-            failed = true;
-
-    if (failed)
+    if (! processor.loadCellPreset (cells, preset, error))
         infoLabel.setText (error, juce::dontSendNotification); // empty for an empty selection
 }
 

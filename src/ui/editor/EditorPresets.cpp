@@ -137,14 +137,8 @@ void TrovalinEditor::loadCellPresetChosen (int cell, const juce::File& file)
 
 void TrovalinEditor::loadPresetInto (const std::vector<int>& cells, const juce::File& file, bool tellSuccess)
 {
-    // A failure does not stop the others; the last one is told.
     juce::String error;
-    for (int target : cells)
-    {
-        juce::String e;
-        if (! processor.loadCellPreset (target, file, e))
-            error = e;
-    }
+    processor.loadCellPreset (cells, file, error);
     if (error.isNotEmpty())
         showStatus (error, true);
     else if (tellSuccess && ! cells.empty())

@@ -132,12 +132,7 @@ void CellMatrix::dropOnto (int cell, const juce::StringArray& paths)
 
     const auto targets = std::binary_search (selection.begin(), selection.end(), cell) ? selection : std::vector<int> { cell };
     juce::String error;
-    for (const int t : targets)
-    {
-        // The same file for every target: when it cannot be read for one, it cannot for any.
-        if (! processor.loadCellPreset (t, content.preset, error))
-            break;
-    }
+    processor.loadCellPreset (targets, content.preset, error);
     refresh();
     select (targets, cell);
     if (error.isNotEmpty() && onNotice)
