@@ -186,10 +186,10 @@ void CellMatrix::timerCallback()
         return;
     const auto& hits = processor.readOuts().hitCounts;
     const int n = visibleCells();
-    bool changed = false;
     for (int i = 0; i < n; ++i)
     {
         const int h = hits[(size_t) i].load (std::memory_order_relaxed);
+        bool changed = false;
         if (h != lastHits[(size_t) i])
         {
             lastHits[(size_t) i] = h;
@@ -201,9 +201,11 @@ void CellMatrix::timerCallback()
             flash[(size_t) i] = juce::jmax (0.0f, flash[(size_t) i] - flashStep);
             changed = true;
         }
+        // Only the flashing cells: a playing kit would otherwise repaint the whole grid 30 times
+        // a second.
+        if (changed)
+            repaint (cellBox (i).getSmallestIntegerContainer());
     }
-    if (changed)
-        repaint();
 }
 
 // ---- painting ----
@@ -232,7 +234,11 @@ void CellMatrix::paint (juce::Graphics& g)
             selected[(size_t) i] = true;
 
     for (int i = 0; i < n; ++i)
-        paintCell (g, i, cellBox (i), selected[(size_t) i]);
+    {
+        const auto box = cellBox (i);
+        if (g.clipRegionIntersects (box.getSmallestIntegerContainer()))
+            paintCell (g, i, box, selected[(size_t) i]);
+    }
 }
 
 void CellMatrix::paintCell (juce::Graphics& g, int i, juce::Rectangle<float> box, bool isSelected) const
