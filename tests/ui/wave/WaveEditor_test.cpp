@@ -241,7 +241,7 @@ TEST_F (WaveHandles, AutoZoomFitsTheMarkersUntilTheWheelOrAPinch)
     const auto click = [] (juce::Button& b)
     {
         b.triggerClick();
-        trova::test::runPostedCalls();
+        trova::test::pumpMessages (trova::test::noTimeBound, 10000);
     };
 
     click (wave->autoZoomButton);
@@ -383,7 +383,7 @@ TEST_F (WaveHandles, ThePlayPositionFollowsTheEngine)
     const auto until = juce::Time::getMillisecondCounter() + 2000;
     while (wave->playhead != 0.4f && juce::Time::getMillisecondCounter() < until)
     {
-        trova::test::runPostedCalls();
+        trova::test::pumpMessages (trova::test::noTimeBound, 10000);
         juce::Thread::sleep (5);
     }
     EXPECT_EQ (wave->playhead, 0.4f);
@@ -391,7 +391,7 @@ TEST_F (WaveHandles, ThePlayPositionFollowsTheEngine)
     playheads[0].store (-1.0f);
     while (wave->playhead != -1.0f && juce::Time::getMillisecondCounter() < until + 2000)
     {
-        trova::test::runPostedCalls();
+        trova::test::pumpMessages (trova::test::noTimeBound, 10000);
         juce::Thread::sleep (5);
     }
     EXPECT_EQ (wave->playhead, -1.0f);
