@@ -11,9 +11,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -64,6 +67,12 @@ inline void putSample (TrovalinProcessor& p, int cell, std::shared_ptr<const Sam
     }
 }
 
+/** A text from UTF-8 source (a plain `const char*` would be read as ASCII). */
+inline juce::String u8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
 /** The 68 host parameters, built by the processor's own layout, on a processor that does
     nothing else. */
 struct HostStub : juce::AudioProcessor
@@ -98,6 +107,41 @@ struct HostStub : juce::AudioProcessor
     float plain (const juce::String& id) { return parameters.getRawParameterValue (id)->load(); }
 
     juce::AudioProcessorValueTreeState parameters;
+};
+
+/** Records every note event a keyboard state passes on (what the audio thread would merge), for
+    its lifetime; with `onlyChannel` set, each event is also expected on that channel. */
+struct NoteLog : juce::MidiKeyboardState::Listener
+{
+    struct Event
+    {
+        bool on;
+        int channel, note;
+        float velocity;
+    };
+
+    explicit NoteLog (juce::MidiKeyboardState& s, int onlyChannel = 0) : state (s), channel (onlyChannel)
+    {
+        state.addListener (this);
+    }
+    ~NoteLog() override { state.removeListener (this); }
+
+    void handleNoteOn (juce::MidiKeyboardState*, int ch, int note, float velocity) override
+    {
+        if (channel != 0)
+            EXPECT_EQ (ch, channel);
+        events.push_back ({ true, ch, note, velocity });
+    }
+    void handleNoteOff (juce::MidiKeyboardState*, int ch, int note, float) override
+    {
+        if (channel != 0)
+            EXPECT_EQ (ch, channel);
+        events.push_back ({ false, ch, note, 0.0f });
+    }
+
+    juce::MidiKeyboardState& state;
+    const int channel;
+    std::vector<Event> events;
 };
 
 /** The value box of a slider (the label its look and feel made). */
