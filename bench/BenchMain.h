@@ -2,11 +2,12 @@
 
 // The main of the benchmarks that build views or a processor: a temporary home (the language
 // switches, settings and files they write stay out of the user's own), the framework's GUI
-// initialiser, and the benchmark run.
+// initialiser, and the benchmark run; and the timing of a view's paint.
 #include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -32,6 +33,25 @@ inline int runBenchmarks (int argc, char** argv, const std::function<void()>& be
     if (after)
         after();
     return 0;
+}
+
+/** Times painting `view` whole into an image of its size at `scale`. One paint before the timing
+    builds what a first paint caches (block tables, glyphs). */
+inline void paintAtScale (benchmark::State& state, juce::Component& view, int scale)
+{
+    juce::Image image (juce::Image::ARGB, view.getWidth() * scale, view.getHeight() * scale, true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        view.paintEntireComponent (g, true);
+    };
+    paint();
+    for (auto _ : state)
+    {
+        paint();
+        benchmark::ClobberMemory();
+    }
 }
 
 } // namespace trova::bench

@@ -11,10 +11,10 @@
 // Bar: at most 100 ms.
 #include "BenchMain.h"
 #include "i18n/I18n.h"
-#include "i18n/Settings.h"
 #include "model/MasterParams.h"
 #include "processor/TrovalinProcessor.h"
 #include "support/DemoKit.h"
+#include "support/LanguageScope.h"
 #include "ui/editor/TrovalinEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -25,13 +25,6 @@
 
 namespace
 {
-
-void useGerman()
-{
-    trova::detail::resetCachesForTesting();
-    trova::settingsFile().deleteFile();
-    trova::setLanguageSetting (trova::german);
-}
 
 // Every cell filled; 20 cell mappings (four on the focused cell) and 20 host mappings.
 void fillKit (TrovalinProcessor& p)
@@ -49,7 +42,7 @@ struct Editor
 {
     explicit Editor (int panel)
     {
-        useGerman();
+        trova::test::useFreshLanguage (trova::german);
         fillKit (processor);
         auto ui = processor.getUiState();
         ui.focus = 9;
@@ -86,7 +79,7 @@ BENCHMARK (BM_EditorRefresh)->Unit (benchmark::kMicrosecond);
 
 void BM_EditorConstruction (benchmark::State& state)
 {
-    useGerman();
+    trova::test::useFreshLanguage (trova::german);
     TrovalinProcessor processor;
     fillKit (processor);
     TrovalinProcessor::UiState ui;

@@ -11,6 +11,7 @@
 #include "model/MasterParams.h"
 #include "processor/TrovalinProcessor.h"
 #include "support/DemoKit.h"
+#include "support/LanguageScope.h"
 #include "ui/editor/TrovalinEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -26,9 +27,7 @@ struct OpenEditor
 {
     OpenEditor()
     {
-        trova::detail::resetCachesForTesting();
-        trova::settingsFile().deleteFile();
-        trova::setLanguageSetting (trova::german);
+        trova::test::useFreshLanguage (trova::german);
         {
             auto k = processor.lockKit();
             k->kit = trova::test::demoKit (8, 16);

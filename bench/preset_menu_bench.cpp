@@ -9,6 +9,7 @@
 #include "i18n/I18n.h"
 #include "i18n/Settings.h"
 #include "processor/TrovalinProcessor.h"
+#include "support/LanguageScope.h"
 #include "ui/editor/PresetTree.h"
 #include "ui/editor/TrovalinEditor.h"
 
@@ -64,9 +65,7 @@ juce::File homeLike()
 
 void menuOf (benchmark::State& state, const juce::File& folder)
 {
-    trova::detail::resetCachesForTesting();
-    trova::settingsFile().deleteFile();
-    trova::setLanguageSetting (trova::german);
+    trova::test::useFreshLanguage (trova::german);
     {
         auto settings = trova::openSettings();
         settings->setValue ("presetFolder", folder.getFullPathName());

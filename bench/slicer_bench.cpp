@@ -91,20 +91,7 @@ void BM_SliceViewPaint (benchmark::State& state)
         case 2: s.view.setView (around - 0.5 / 600.0, 1.0 / 600.0); break;
         default: s.view.setView (around - 0.0002, s.view.minSpan()); break;
     }
-    const int scale = (int) state.range (1);
-    juce::Image image (juce::Image::ARGB, viewW * scale, viewH * scale, true);
-    {
-        juce::Graphics g (image); // the first paint builds the block table and caches glyphs
-        g.addTransform (juce::AffineTransform::scale ((float) scale));
-        s.view.paintEntireComponent (g, true);
-    }
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale ((float) scale));
-        s.view.paintEntireComponent (g, true);
-        benchmark::ClobberMemory();
-    }
+    trova::bench::paintAtScale (state, s.view, (int) state.range (1));
 }
 BENCHMARK (BM_SliceViewPaint)
     ->ArgNames ({ "view", "scale" })

@@ -13,7 +13,6 @@
 // 30 Hz flash timer repaints it. Bar: at most 12 ms.
 #include "BenchMain.h"
 #include "i18n/I18n.h"
-#include "i18n/Settings.h"
 #include "model/CellParams.h"
 #include "model/FactoryPads.h"
 #include "model/MasterParams.h"
@@ -27,6 +26,7 @@
 #include "ui/panels/SynthPanel.h"
 #include "ui/matrix/MatrixFixture.h"
 #include "support/DemoKit.h"
+#include "support/LanguageScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,13 +38,6 @@
 
 namespace
 {
-
-void useLanguage (int language)
-{
-    trova::detail::resetCachesForTesting();
-    trova::settingsFile().deleteFile();
-    trova::setLanguageSetting (language);
-}
 
 struct Page : juce::Component
 {
@@ -85,7 +78,7 @@ struct Page : juce::Component
 
 void BM_ControlsSnapshot (benchmark::State& state)
 {
-    useLanguage ((int) state.range (0));
+    trova::test::useFreshLanguage ((int) state.range (0));
     OstrelLookAndFeel lf;
     Page page;
     page.setLookAndFeel (&lf);
@@ -102,7 +95,7 @@ BENCHMARK (BM_ControlsSnapshot)->ArgName ("lang")->Arg (trova::german)->Arg (tro
 
 void BM_Font (benchmark::State& state)
 {
-    useLanguage ((int) state.range (0));
+    trova::test::useFreshLanguage ((int) state.range (0));
     benchmark::DoNotOptimize (ostrel::font (12.5f, juce::Font::bold));
     for (auto _ : state)
         benchmark::DoNotOptimize (ostrel::font (12.5f, juce::Font::bold));
@@ -112,7 +105,7 @@ BENCHMARK (BM_Font)->ArgName ("lang")->Arg (trova::german)->Arg (trova::chinese)
 // Following the system language asks the environment on every call.
 void BM_FontFollowingSystem (benchmark::State& state)
 {
-    useLanguage (-1);
+    trova::test::useFreshLanguage (-1);
     benchmark::DoNotOptimize (ostrel::font (12.5f));
     for (auto _ : state)
         benchmark::DoNotOptimize (ostrel::font (12.5f));
@@ -168,7 +161,7 @@ std::unique_ptr<Panel> makePanel (int height)
 template <class Panel>
 void BM_PanelSnapshot (benchmark::State& state)
 {
-    useLanguage ((int) state.range (0));
+    trova::test::useFreshLanguage ((int) state.range (0));
     OstrelLookAndFeel lf;
     auto panel = makePanel<Panel> (std::is_same_v<Panel, MasterModPanel> ? 218 : 248);
     panel->setLookAndFeel (&lf);
@@ -188,7 +181,7 @@ BENCHMARK (BM_PanelSnapshot<SynthPanel>)->ArgName ("lang")->Arg (trova::german)-
 template <class Panel>
 void BM_PanelRefresh (benchmark::State& state)
 {
-    useLanguage (trova::german);
+    trova::test::useFreshLanguage (trova::german);
     auto panel = makePanel<Panel> (248);
     for (auto _ : state)
         panel->refresh();
@@ -206,7 +199,7 @@ struct EditorAt200
 {
     explicit EditorAt200 (int language)
     {
-        useLanguage (language);
+        trova::test::useFreshLanguage (language);
         fillKit (processor);
         editor = std::make_unique<TrovalinEditor> (processor);
         editor->applyScale (2.0);

@@ -108,20 +108,7 @@ void BM_WavePaint (benchmark::State& state)
         case 2: s.view (0.3, 1.0 / seconds); break;
         default: s.view (0.3, s.wave->minSpan()); break;
     }
-    const int scale = (int) state.range (1);
-    juce::Image image (juce::Image::ARGB, 592 * scale, 168 * scale, true);
-    {
-        juce::Graphics g (image); // the first paint builds the block table and caches glyphs
-        g.addTransform (juce::AffineTransform::scale ((float) scale));
-        s.wave->paintEntireComponent (g, true);
-    }
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale ((float) scale));
-        s.wave->paintEntireComponent (g, true);
-        benchmark::ClobberMemory();
-    }
+    trova::bench::paintAtScale (state, *s.wave, (int) state.range (1));
 }
 BENCHMARK (BM_WavePaint)
     ->ArgNames ({ "view", "scale" })

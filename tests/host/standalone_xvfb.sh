@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the stand-alone app on the X display the test runs under (Xvfb through xvfb-run), waits
+# Starts the stand-alone app on an X display of its own (Xvfb through xvfb-run), waits
 # for its window, checks that the window holds the editor (at least its 960 x 720 design size; the
 # wrapper adds its title bar and border) and quits it with SIGINT, which must end it cleanly with
 # exit status 0 and save the plug-in state; then the same with SIGTERM.
@@ -10,12 +10,10 @@ set -u
 app="${1:?usage: standalone_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 print_state="${2:?usage: standalone_xvfb.sh <stand-alone executable> <trovalin_print_state>}"
 [[ -x "$app" ]] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
-if [[ -z "${DISPLAY:-}" ]]; then
-    # Normally the whole test run sits under xvfb-run; on its own the script brings its own.
-    command -v xvfb-run > /dev/null || { echo "FAIL: no DISPLAY and no xvfb-run" >&2; exit 1; }
-    exec xvfb-run -a "$0" "$@"
-fi
+# A display of its own, large enough for the editor's window: the window found and measured is
+# this app's alone, whatever else a test run shows.
 source "$(dirname "${BASH_SOURCE[0]}")/app.sh"
+on_own_display 1600x1000x24 "$@"
 app_setup standalone
 private_home
 

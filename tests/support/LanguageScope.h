@@ -6,14 +6,21 @@
 namespace trova::test
 {
 
+/** Forgets the stored settings and what was cached of them, then sets `language`: for good, where
+    the settings live in a home of their own (the benchmarks'). */
+inline void useFreshLanguage (int language)
+{
+    detail::resetCachesForTesting();
+    settingsFile().deleteFile();
+    setLanguageSetting (language);
+}
+
 /** Sets the language (and letter spacing) for the scope; forgets both afterwards. */
 struct LanguageScope
 {
     explicit LanguageScope (int language, int spacing = 0)
     {
-        detail::resetCachesForTesting();
-        settingsFile().deleteFile();
-        setLanguageSetting (language);
+        useFreshLanguage (language);
         setLetterSpacingSetting (spacing);
     }
     ~LanguageScope()

@@ -10,10 +10,7 @@ using trova::test::LanguageScope;
 
 namespace
 {
-juce::String u8 (const char* s)
-{
-    return juce::String::fromUTF8 (s);
-}
+using trova::test::u8;
 
 // One tree of what the walk meets, built in German as the editor builds it.
 struct Tree

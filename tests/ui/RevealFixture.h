@@ -2,9 +2,9 @@
 
 // A stand-in for xdg-open first on the PATH, recording the arguments it was started with: what a
 // reveal in the file manager hands over, without a file manager.
-#include <juce_core/juce_core.h>
+#include "support/EnvVar.h"
 
-#include <cstdlib>
+#include <juce_core/juce_core.h>
 
 namespace trova::test
 {
@@ -12,18 +12,12 @@ namespace trova::test
 struct RevealEnvironment
 {
     RevealEnvironment (const juce::File& bin, const juce::File& record)
+        : path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {})),
+          recordTo ("TROVALIN_REVEAL_RECORD", record.getFullPathName())
     {
-        if (const char* p = std::getenv ("PATH"))
-            oldPath = p;
-        setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-        setenv ("TROVALIN_REVEAL_RECORD", record.getFullPathName().toRawUTF8(), 1);
     }
-    ~RevealEnvironment()
-    {
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
-        unsetenv ("TROVALIN_REVEAL_RECORD");
-    }
-    juce::String oldPath;
+
+    EnvVar path, recordTo;
 };
 
 // A stand-in xdg-open that writes how many arguments it got and each of them, NUL-terminated.

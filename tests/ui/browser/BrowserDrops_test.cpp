@@ -10,6 +10,7 @@ using trova::test::BrowserRig;
 using trova::test::ChangeCounter;
 using trova::test::textFile;
 using trova::test::TempDir;
+using trova::test::u8;
 
 namespace
 {
@@ -19,11 +20,6 @@ juce::StringArray paths (std::initializer_list<juce::File> files)
     for (const auto& f : files)
         p.add (f.getFullPathName());
     return p;
-}
-
-juce::String u8 (const char* s)
-{
-    return juce::String::fromUTF8 (s);
 }
 } // namespace
 

@@ -19,10 +19,7 @@ using trova::test::TempDir;
 
 namespace
 {
-juce::String u8 (const char* s)
-{
-    return juce::String::fromUTF8 (s);
-}
+using trova::test::u8;
 
 juce::File home()
 {

@@ -20,6 +20,7 @@ using trova::test::itemNamed;
 using trova::test::itemsOf;
 using trova::test::ProcessorAccess;
 using trova::test::pumpMessages;
+using trova::test::u8;
 using trova::test::submenuNamed;
 using trova::test::textsOf;
 using Mode = TrovalinProcessor::LearnMode;
@@ -58,13 +59,12 @@ TEST_F (KnobMenu, ItemsForACellAndForAHostKnob)
 {
     editor->matrix.select ({ 2, 5, 9 }, 5);
     auto menu = menuOf (knob (P::cutoff));
-    const auto u = [] (const char* s) { return juce::String::fromUTF8 (s); };
-    EXPECT_EQ (textsOf (menu), (juce::StringArray { u ("Cutoff – 3 Zellen"), u ("MIDI lernen …"), "Controller zuweisen" }));
+    EXPECT_EQ (textsOf (menu), (juce::StringArray { u8 ("Cutoff – 3 Zellen"), u8 ("MIDI lernen …"), "Controller zuweisen" }));
     EXPECT_TRUE (itemsOf (menu).front().isSectionHeader);
 
     // Four ranges of 32 controllers each, nothing ticked while nothing is mapped.
     const auto controllers = submenuNamed (menu, "Controller zuweisen");
-    EXPECT_EQ (textsOf (controllers), (juce::StringArray { u ("CC 0–31"), u ("CC 32–63"), u ("CC 64–95"), u ("CC 96–127") }));
+    EXPECT_EQ (textsOf (controllers), (juce::StringArray { u8 ("CC 0–31"), u8 ("CC 32–63"), u8 ("CC 64–95"), u8 ("CC 96–127") }));
     const auto high = range (menu, "CC 96–127");
     ASSERT_EQ (itemsOf (high).size(), 32u);
     EXPECT_EQ (itemsOf (high).front().text, "CC 96");

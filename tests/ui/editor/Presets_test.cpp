@@ -24,10 +24,9 @@ using trova::test::pumpMessages;
 using trova::test::submenuNamed;
 using trova::test::TempDir;
 using trova::test::textsOf;
+using trova::test::u8;
 using trova::test::waitUntilIdle;
 using trova::test::writeTone;
-
-const juce::String u (const char* s) { return juce::String::fromUTF8 (s); }
 
 struct Presets : EditorTest
 {
@@ -174,7 +173,7 @@ TEST_F (Presets, AWriteFailureIsToldInTheErrorColour)
     synthCell (0, "Zap");
     ASSERT_TRUE (tmp.file ("blocker").replaceWithText ("a file where a folder should be"));
     editor->saveCellPresetChosen (0, tmp.file ("blocker/inside/Zap.trovazelle"));
-    EXPECT_TRUE (status().startsWith (u ("Ordner lässt sich nicht anlegen: "))) << status();
+    EXPECT_TRUE (status().startsWith (u8 ("Ordner lässt sich nicht anlegen: "))) << status();
     EXPECT_EQ (statusColour(), ostrel::sunOrange);
 }
 
@@ -254,10 +253,10 @@ TEST_F (Presets, TheMenuListsThePresetFolder)
         k->kit.cells[0] = trova::Cell();
     }
     auto menu = editor->buildPresetMenu();
-    EXPECT_EQ (textsOf (menu), (juce::StringArray { u ("Zelle als Preset speichern …"), "---", "Laden", "a", "Toms", "Snare", "---",
-                                                    u ("Aus Datei laden …"), "Preset-Ordner im Dateimanager zeigen",
-                                                    u ("Preset-Ordner wählen …  (Presets)") }));
-    EXPECT_FALSE (itemNamed (menu, u ("Zelle als Preset speichern …"))->isEnabled);
+    EXPECT_EQ (textsOf (menu), (juce::StringArray { u8 ("Zelle als Preset speichern …"), "---", "Laden", "a", "Toms", "Snare", "---",
+                                                    u8 ("Aus Datei laden …"), "Preset-Ordner im Dateimanager zeigen",
+                                                    u8 ("Preset-Ordner wählen …  (Presets)") }));
+    EXPECT_FALSE (itemNamed (menu, u8 ("Zelle als Preset speichern …"))->isEnabled);
     EXPECT_TRUE (itemsOf (menu)[2].isSectionHeader);
     EXPECT_EQ (textsOf (submenuNamed (menu, "Toms")), (juce::StringArray { "Low Tom" }));
     auto deep = submenuNamed (menu, "a");
@@ -269,7 +268,7 @@ TEST_F (Presets, TheMenuListsThePresetFolder)
     synthCell (5, "Zap");
     editor->matrix.select ({ 4, 5, 6 }, 5);
     menu = editor->buildPresetMenu();
-    EXPECT_TRUE (itemNamed (menu, u ("Zelle als Preset speichern …"))->isEnabled);
+    EXPECT_TRUE (itemNamed (menu, u8 ("Zelle als Preset speichern …"))->isEnabled);
     EXPECT_TRUE (itemNamed (menu, "Laden in 3 Zellen")->isSectionHeader);
 
     // A preset item loads into every selected cell and tells it once.
@@ -294,7 +293,7 @@ TEST_F (Presets, AFolderWithoutPresetsAndOneTooBigToList)
 {
     setPresetFolder (tmp.file ("None"));
     tmp.file ("None").createDirectory();
-    const auto empty = u ("(noch keine Presets im Preset-Ordner)");
+    const auto empty = u8 ("(noch keine Presets im Preset-Ordner)");
     auto menu = editor->buildPresetMenu();
     ASSERT_TRUE (itemNamed (menu, empty).has_value());
     EXPECT_FALSE (itemNamed (menu, empty)->isEnabled);
@@ -303,7 +302,7 @@ TEST_F (Presets, AFolderWithoutPresetsAndOneTooBigToList)
     setPresetFolder (tmp.file ("Gone"));
     menu = editor->buildPresetMenu();
     EXPECT_TRUE (itemNamed (menu, empty).has_value());
-    EXPECT_TRUE (itemNamed (menu, u ("Preset-Ordner wählen …  (Zellen-Presets)")).has_value());
+    EXPECT_TRUE (itemNamed (menu, u8 ("Preset-Ordner wählen …  (Zellen-Presets)")).has_value());
 
     // More folders than the tree reads: it ends with a disabled item that says so.
     for (int i = 0; i < 2100; ++i)
@@ -314,7 +313,7 @@ TEST_F (Presets, AFolderWithoutPresetsAndOneTooBigToList)
     presetFile ("Big/f0001/early.trovazelle", c);
     setPresetFolder (tmp.file ("Big"));
     menu = editor->buildPresetMenu();
-    const auto cut = u ("(Liste gekürzt: zu viele Ordner oder Presets)");
+    const auto cut = u8 ("(Liste gekürzt: zu viele Ordner oder Presets)");
     ASSERT_TRUE (itemNamed (menu, cut).has_value());
     EXPECT_FALSE (itemNamed (menu, cut)->isEnabled);
     EXPECT_TRUE (itemNamed (menu, "f0001").has_value());
@@ -324,14 +323,14 @@ TEST_F (Presets, AFolderWithoutPresetsAndOneTooBigToList)
 
 TEST_F (Presets, ChoosingTheFolder)
 {
-    const auto folder = tmp.file (u ("Meine Presets"));
+    const auto folder = tmp.file (u8 ("Meine Presets"));
     ASSERT_TRUE (folder.createDirectory());
     editor->presetFolderChosen (folder);
     EXPECT_EQ (trova::openSettings()->getValue ("presetFolder"), folder.getFullPathName());
     EXPECT_EQ (TrovalinProcessor::cellPresetFolder(), folder);
     EXPECT_EQ (TrovalinProcessor::lastPresetDir(), folder);
     EXPECT_EQ (status(), "Preset-Ordner: " + folder.getFullPathName());
-    EXPECT_TRUE (itemNamed (editor->buildPresetMenu(), u ("Preset-Ordner wählen …  (Meine Presets)")).has_value());
+    EXPECT_TRUE (itemNamed (editor->buildPresetMenu(), u8 ("Preset-Ordner wählen …  (Meine Presets)")).has_value());
 
     // A file, nothing or a folder that went away: nothing changes.
     ASSERT_TRUE (tmp.file ("file.txt").replaceWithText ("x"));
@@ -376,7 +375,7 @@ TEST_F (Presets, WithoutAFileManagerTheStatusLineSaysSo)
         const trova::test::EnvVar path ("PATH", tmp.file ("empty").getFullPathName());
         editor->handlePresetMenu (TrovalinEditor::presetRevealItem);
     }
-    EXPECT_EQ (status(), u ("Dateimanager lässt sich nicht öffnen: ") + TrovalinProcessor::cellPresetFolder().getFullPathName());
+    EXPECT_EQ (status(), u8 ("Dateimanager lässt sich nicht öffnen: ") + TrovalinProcessor::cellPresetFolder().getFullPathName());
     EXPECT_EQ (statusColour(), ostrel::sunOrange);
 }
 

@@ -8,6 +8,7 @@
 
 namespace
 {
+using trova::test::dialogIn;
 using trova::test::EditorTest;
 using trova::test::findIn;
 using trova::test::systemHasDialogs;
@@ -27,18 +28,9 @@ struct Samples : EditorTest
         pumpMessages();
     }
 
-    juce::FileChooserDialogBox* dialog()
-    {
-        juce::FileChooserDialogBox* found = nullptr;
-        for (auto* c : editor->getChildren())
-            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (c))
-                found = box;
-        return found;
-    }
-
     void closeDialog()
     {
-        if (auto* box = dialog())
+        if (auto* box = dialogIn (*editor))
             box->exitModalState (0);
         pumpMessages();
     }
@@ -66,16 +58,16 @@ TEST_F (Samples, TheSampleDialogNamesItsCellAndLoadsIntoIt)
         editor->matrix.select ({ cell }, cell);
         editor->sampleButton.triggerClick();
         pumpMessages();
-        ASSERT_NE (dialog(), nullptr);
-        EXPECT_EQ (dialog()->getName(), juce::String::fromUTF8 ("Sample für Zelle ") + juce::String (cell + 1));
+        ASSERT_NE (dialogIn (*editor), nullptr);
+        EXPECT_EQ (dialogIn (*editor)->getName(), juce::String::fromUTF8 ("Sample für Zelle ") + juce::String (cell + 1));
         closeDialog();
     }
 
     // The grid's "Sample laden …" opens the same dialog for the focused cell.
     editor->matrix.select ({ 6 }, 6);
     editor->matrix.onLoadSample (2);
-    ASSERT_NE (dialog(), nullptr);
-    EXPECT_EQ (dialog()->getName(), juce::String::fromUTF8 ("Sample für Zelle 7"));
+    ASSERT_NE (dialogIn (*editor), nullptr);
+    EXPECT_EQ (dialogIn (*editor)->getName(), juce::String::fromUTF8 ("Sample für Zelle 7"));
     closeDialog();
 }
 
@@ -132,9 +124,9 @@ TEST_F (Samples, TheBannersButtonsAndTheFolderButtonOpenTheirDialogs)
     {
         button->triggerClick();
         pumpMessages();
-        ASSERT_NE (dialog(), nullptr);
-        EXPECT_EQ (dialog()->getName(), juce::String::fromUTF8 ("Ordner mit Samples wählen"));
-        auto* browser = findIn<juce::FileBrowserComponent> (*dialog());
+        ASSERT_NE (dialogIn (*editor), nullptr);
+        EXPECT_EQ (dialogIn (*editor)->getName(), juce::String::fromUTF8 ("Ordner mit Samples wählen"));
+        auto* browser = findIn<juce::FileBrowserComponent> (*dialogIn (*editor));
         ASSERT_NE (browser, nullptr);
         EXPECT_TRUE (browser->isSaveMode() == false);
         EXPECT_EQ (browser->getRoot(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
@@ -145,7 +137,7 @@ TEST_F (Samples, TheBannersButtonsAndTheFolderButtonOpenTheirDialogs)
     editor->chooser.reset();
     editor->assignButton.triggerClick();
     pumpMessages();
-    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_EQ (dialogIn (*editor), nullptr);
     EXPECT_EQ (editor->chooser, nullptr);
 
     // ... and names the first missing layer's file when it does.
@@ -155,8 +147,8 @@ TEST_F (Samples, TheBannersButtonsAndTheFolderButtonOpenTheirDialogs)
     }
     editor->assignButton.triggerClick();
     pumpMessages();
-    ASSERT_NE (dialog(), nullptr);
-    EXPECT_EQ (dialog()->getName(), juce::String::fromUTF8 ("Ersatz für Hat.wav"));
+    ASSERT_NE (dialogIn (*editor), nullptr);
+    EXPECT_EQ (dialogIn (*editor)->getName(), juce::String::fromUTF8 ("Ersatz für Hat.wav"));
     closeDialog();
 }
 

@@ -15,6 +15,7 @@ using trova::P;
 using trova::test::EditorTest;
 using trova::test::ProcessorAccess;
 using trova::test::pumpMessages;
+using trova::test::u8;
 using Mode = TrovalinProcessor::LearnMode;
 
 // A click as the button's own click handling does it, and what it sets off (change messages).
@@ -74,7 +75,6 @@ struct TopBar : EditorTest
 
 TEST_F (TopBar, TextsTooltipsAndColours)
 {
-    const auto u = [] (const char* s) { return juce::String::fromUTF8 (s); };
     struct Row
     {
         juce::Button& button;
@@ -82,20 +82,20 @@ TEST_F (TopBar, TextsTooltipsAndColours)
     };
     const Row rows[] = {
         { editor->newButton, "Neu", "Leeres Kit" },
-        { editor->loadButton, u ("Laden …"), "Kit laden (.trova)" },
-        { editor->saveButton, u ("Speichern …"), "Speichert das Kit als .trova-Datei." },
-        { editor->sampleFolderButton, u ("Sample-Ordner …"), "Ordner, in denen fehlende Samples" },
+        { editor->loadButton, u8 ("Laden …"), "Kit laden (.trova)" },
+        { editor->saveButton, u8 ("Speichern …"), "Speichert das Kit als .trova-Datei." },
+        { editor->sampleFolderButton, u8 ("Sample-Ordner …"), "Ordner, in denen fehlende Samples" },
         { editor->withSamplesToggle, "mit Samples", "Beim Speichern alle Samples" },
-        { editor->viewButton, u ("Ansicht ▾"), u ("Fenstergröße, Raster der Matrix") },
+        { editor->viewButton, u8 ("Ansicht ▾"), u8 ("Fenstergröße, Raster der Matrix") },
         { editor->midiSelectButton, "", "Zelle per MIDI-Note" },
         { editor->learnKeyButton, "Lernen", "Taste per MIDI lernen" },
-        { editor->sampleButton, u ("Sample …"), "Sample in die Zelle laden" },
+        { editor->sampleButton, u8 ("Sample …"), "Sample in die Zelle laden" },
         { editor->synthButton, "Synth", "Die Zelle spielt einen Drum-Synth" },
-        { editor->presetButton, u ("Preset ▾"), "Zellen-Presets:" },
+        { editor->presetButton, u8 ("Preset ▾"), "Zellen-Presets:" },
         { editor->absoluteButton, "Absolut", "Mehrere Zellen: alle springen" },
         { editor->relativeButton, "Relativ", "Mehrere Zellen: jede Zelle" },
-        { editor->browserButton, u ("« Browser"), "Browser links aufklappen" },
-        { editor->searchButton, u ("Ordner durchsuchen …"), "Durchsucht einen Ordner" },
+        { editor->browserButton, u8 ("« Browser"), "Browser links aufklappen" },
+        { editor->searchButton, u8 ("Ordner durchsuchen …"), "Durchsucht einen Ordner" },
     };
     for (const auto& r : rows)
     {
@@ -113,7 +113,7 @@ TEST_F (TopBar, TextsTooltipsAndColours)
 
     // The selection hint: three pieces around the modifier key's name.
     EXPECT_TRUE (editor->absoluteButton.getTooltip().endsWith (
-        u ("\nMehrere Zellen wählen: Shift-/") + ostrel::cmdKey + "-Klick oder Klick auf den Zeilen-/Spaltenkopf"));
+        u8 ("\nMehrere Zellen wählen: Shift-/") + ostrel::cmdKey + "-Klick oder Klick auf den Zeilen-/Spaltenkopf"));
     EXPECT_TRUE (editor->absoluteButton.isConnectedOnRight());
     EXPECT_TRUE (editor->relativeButton.isConnectedOnLeft());
 

@@ -1,26 +1,21 @@
 // The view menu through its builder and its handler: what it ticks, what each item changes, and
 // what it leaves alone.
 #include "EditorFixture.h"
+#include "MenuFixture.h"
 
 #include "i18n/Settings.h"
+#include "support/EnvVar.h"
 
-#include <cstdlib>
 #include <optional>
 
 namespace
 {
 using trova::test::ChangeCounter;
 using trova::test::EditorTest;
+using trova::test::EnvVar;
+using trova::test::itemsOf;
 using trova::test::ProcessorAccess;
 using Item = juce::PopupMenu::Item;
-
-std::vector<Item> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<Item> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.push_back (it.getItem());
-    return items;
-}
 
 std::optional<Item> find (const std::vector<Item>& items, const juce::String& text)
 {
@@ -49,30 +44,13 @@ juce::StringArray ticked (const std::vector<Item>& items)
     return texts;
 }
 
-// The locale variables the system language is read from, for the scope.
+// The locale variables the system language is read from, for the scope: only LANGUAGE is set.
 struct SystemLanguage
 {
-    explicit SystemLanguage (const char* code)
-    {
-        for (const char* name : names)
-        {
-            const char* value = std::getenv (name);
-            saved.push_back (value != nullptr ? std::optional<std::string> (value) : std::nullopt);
-            unsetenv (name);
-        }
-        setenv ("LANGUAGE", code, 1);
-    }
-    ~SystemLanguage()
-    {
-        for (size_t i = 0; i < std::size (names); ++i)
-            if (saved[i])
-                setenv (names[i], saved[i]->c_str(), 1);
-            else
-                unsetenv (names[i]);
-    }
+    explicit SystemLanguage (const char* code) : language ("LANGUAGE", juce::String (code)) {}
 
-    static constexpr const char* names[] = { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" };
-    std::vector<std::optional<std::string>> saved;
+    EnvVar language;
+    EnvVar all { "LC_ALL", std::nullopt }, messages { "LC_MESSAGES", std::nullopt }, lang { "LANG", std::nullopt };
 };
 
 struct ViewMenu : EditorTest

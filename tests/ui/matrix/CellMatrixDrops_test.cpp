@@ -13,20 +13,15 @@ namespace
 {
 using trova::test::MatrixAccess;
 
-struct Drops : ::testing::Test
+struct Drops : trova::test::MatrixTest
 {
-    trova::test::LanguageScope german { trova::german };
-    TrovalinProcessor processor;
-    std::unique_ptr<CellMatrix> grid;
     trova::test::TempDir temp;
     juce::StringArray notices;
 
     void SetUp() override
     {
         processor.setGrid (8, 16);
-        grid = std::make_unique<CellMatrix> (processor);
-        MatrixAccess::stop (*grid);
-        grid->setSize (928, 196);
+        MatrixTest::SetUp();
         grid->onNotice = [this] (const juce::String& t) { notices.add (t); };
     }
 

@@ -9,6 +9,7 @@
 namespace
 {
 using trova::test::MatrixAccess;
+using trova::test::NoteLog;
 using Mods = juce::ModifierKeys;
 
 constexpr int left = Mods::leftButtonModifier;
@@ -17,6 +18,7 @@ constexpr int shift = Mods::shiftModifier;
 constexpr int ctrl = Mods::ctrlModifier; // the command key on Linux
 constexpr int alt = Mods::altModifier;
 
+// A note the keyboard state should have seen.
 struct Note
 {
     bool on;
@@ -24,30 +26,8 @@ struct Note
     float velocity;
 };
 
-// Records what reaches the keyboard state, as the audio thread would merge it.
-struct NoteLog : juce::MidiKeyboardState::Listener
+struct Gestures : trova::test::MatrixTest
 {
-    explicit NoteLog (juce::MidiKeyboardState& s) : state (s) { state.addListener (this); }
-    ~NoteLog() override { state.removeListener (this); }
-    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
-    {
-        EXPECT_EQ (channel, 1);
-        notes.push_back ({ true, note, velocity });
-    }
-    void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float) override
-    {
-        EXPECT_EQ (channel, 1);
-        notes.push_back ({ false, note, 0.0f });
-    }
-    juce::MidiKeyboardState& state;
-    std::vector<Note> notes;
-};
-
-struct Gestures : ::testing::Test
-{
-    trova::test::LanguageScope german { trova::german };
-    TrovalinProcessor processor;
-    std::unique_ptr<CellMatrix> grid;
     int menus = 0;
 
     void SetUp() override
@@ -56,10 +36,8 @@ struct Gestures : ::testing::Test
             auto k = processor.lockKit();
             k->kit.cells[7].keyLow = k->kit.cells[7].keyHigh = -1; // a cell that plays nothing
         }
-        grid = std::make_unique<CellMatrix> (processor);
-        MatrixAccess::stop (*grid);
+        MatrixTest::SetUp();
         MatrixAccess::catchMenus (*grid, [this] (juce::PopupMenu&, int) { ++menus; });
-        grid->setSize (928, 196); // 4 x 8 cells of 109.375 x 41: large, with badges
     }
 
     void down (juce::Point<float> at, int mods) { grid->mouseDown (trova::test::mouseAt (*grid, at, Mods (mods), at)); }
@@ -172,7 +150,7 @@ TEST_F (Gestures, ClicksSelectPlayAndToggle)
         processor.setCellSolo ({ 6 }, false);
         grid->refresh();
         grid->select (c.selection, c.current);
-        NoteLog log (processor.keyboardState);
+        NoteLog log (processor.keyboardState, 1);
         menus = 0;
 
         for (const auto& k : c.clicks)
@@ -197,12 +175,12 @@ TEST_F (Gestures, ClicksSelectPlayAndToggle)
         EXPECT_EQ (muted(), c.mutedAfter);
         EXPECT_EQ (soloed(), c.soloedAfter);
         EXPECT_EQ (menus, 0);
-        ASSERT_EQ (log.notes.size(), c.notes.size());
+        ASSERT_EQ (log.events.size(), c.notes.size());
         for (size_t n = 0; n < c.notes.size(); ++n)
         {
-            EXPECT_EQ (log.notes[n].on, c.notes[n].on) << n;
-            EXPECT_EQ (log.notes[n].note, c.notes[n].note) << n;
-            EXPECT_NEAR (log.notes[n].velocity, c.notes[n].velocity, 0.001f) << n;
+            EXPECT_EQ (log.events[n].on, c.notes[n].on) << n;
+            EXPECT_EQ (log.events[n].note, c.notes[n].note) << n;
+            EXPECT_NEAR (log.events[n].velocity, c.notes[n].velocity, 0.001f) << n;
         }
     }
 }
@@ -210,21 +188,21 @@ TEST_F (Gestures, ClicksSelectPlayAndToggle)
 TEST_F (Gestures, AClickIntoASelectionNarrowsItOnReleaseOnly)
 {
     grid->select ({ 1, 4, 6 }, 6);
-    NoteLog log (processor.keyboardState);
+    NoteLog log (processor.keyboardState, 1);
     const auto at = centre (4);
     down (at, left);
     EXPECT_EQ (grid->getSelection(), (std::vector<int> { 1, 4, 6 }));
     EXPECT_EQ (grid->getCurrent(), 4);
-    ASSERT_EQ (log.notes.size(), 1u);
-    EXPECT_TRUE (log.notes[0].on);
-    EXPECT_EQ (log.notes[0].note, 40);
+    ASSERT_EQ (log.events.size(), 1u);
+    EXPECT_TRUE (log.events[0].on);
+    EXPECT_EQ (log.events[0].note, 40);
 
     dragTo (at, at + juce::Point<float> (6.0f, 0.0f), left); // short of a drag
     up (at + juce::Point<float> (6.0f, 0.0f), left, at);
     EXPECT_EQ (grid->getSelection(), (std::vector<int> { 4 }));
-    ASSERT_EQ (log.notes.size(), 2u);
-    EXPECT_FALSE (log.notes[1].on);
-    EXPECT_EQ (log.notes[1].note, 40);
+    ASSERT_EQ (log.events.size(), 2u);
+    EXPECT_FALSE (log.events[1].on);
+    EXPECT_EQ (log.events[1].note, 40);
 
     // Moved 7 px it is a drag (onto its own cell): the selection stays whole.
     grid->select ({ 1, 4, 6 }, 6);

@@ -11,6 +11,7 @@
 namespace
 {
 using trova::test::MatrixAccess;
+using trova::test::u8;
 
 struct Entry
 {
@@ -37,20 +38,15 @@ std::vector<Entry> entries (const juce::PopupMenu& menu, int depth = 0)
     return out;
 }
 
-struct Menu : ::testing::Test
+struct Menu : trova::test::MatrixTest
 {
-    trova::test::LanguageScope german { trova::german };
-    TrovalinProcessor processor;
-    std::unique_ptr<CellMatrix> grid;
     juce::StringArray notices;
     std::shared_ptr<juce::String> clipboard = std::make_shared<juce::String>();
 
     void SetUp() override
     {
-        grid = std::make_unique<CellMatrix> (processor);
-        MatrixAccess::stop (*grid);
+        MatrixTest::SetUp();
         MatrixAccess::useClipboard (*grid, clipboard);
-        grid->setSize (928, 196);
         grid->onNotice = [this] (const juce::String& t) { notices.add (t); };
     }
 
@@ -82,7 +78,6 @@ struct Menu : ::testing::Test
         grid->refresh();
     }
 
-    juce::String u8 (const char* s) { return juce::String::fromUTF8 (s); }
 };
 
 TEST_F (Menu, OneCellItemsInOrder)
@@ -368,10 +363,8 @@ struct Clipboard : Menu
     void SetUp() override
     {
         Menu::SetUp();
-        second = std::make_unique<CellMatrix> (other);
-        MatrixAccess::stop (*second);
+        second = gridOn (other);
         MatrixAccess::useClipboard (*second, clipboard);
-        second->setSize (928, 196);
         second->onNotice = [this] (const juce::String& t) { notices.add (t); };
         other.setGrid (8, 16);
         second->refresh();

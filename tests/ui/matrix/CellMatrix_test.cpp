@@ -11,21 +11,8 @@ namespace
 {
 using trova::test::MatrixAccess;
 
-struct Grid : ::testing::Test
+struct Grid : trova::test::MatrixTest
 {
-    trova::test::LanguageScope german { trova::german };
-    TrovalinProcessor processor;
-    std::unique_ptr<CellMatrix> grid;
-
-    void SetUp() override { make(); }
-
-    void make()
-    {
-        grid = std::make_unique<CellMatrix> (processor);
-        MatrixAccess::stop (*grid);
-        grid->setSize (928, 196);
-    }
-
     void setGrid (int rows, int columns)
     {
         processor.setGrid (rows, columns);

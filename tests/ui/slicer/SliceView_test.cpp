@@ -345,11 +345,11 @@ TEST_F (SliceViewTest, AutoZoomShowsTheSelectedSliceWithMargins)
 
     // Through the buttons: on, then "Ganz" turns it off and shows the whole loop.
     view.autoZoomButton.triggerClick();
-    trova::test::runMessages();
+    trova::test::pumpMessages (trova::test::noTimeBound, 10000);
     EXPECT_TRUE (view.autoZoom);
     EXPECT_LT (span(), 1.0);
     view.wholeButton.triggerClick();
-    trova::test::runMessages();
+    trova::test::pumpMessages (trova::test::noTimeBound, 10000);
     EXPECT_FALSE (view.autoZoom);
     EXPECT_FALSE (view.autoZoomButton.getToggleState());
     EXPECT_EQ (span(), 1.0);

@@ -20,22 +20,8 @@
 #include <optional>
 #include <random>
 
-namespace juce
-{
-// The framework's own step of its dispatch loop (modal loops are off, so there is no public one).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace trova::test
 {
-
-/** Runs the asynchronous calls posted so far (and those they post). */
-inline void runMessages()
-{
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 /** A stereo loop of `seconds` with a decaying noise hit at each of `hits` (fractions of the loop). */
 inline std::shared_ptr<const SampleData> hitLoop (double seconds, std::vector<double> hits,
@@ -74,15 +60,7 @@ inline std::shared_ptr<const SampleData> toneLoop (double seconds, const juce::S
 inline void putLoop (TrovalinProcessor& p, int cell, std::shared_ptr<const SampleData> sample,
                      const juce::String& md5 = "0123456789abcdef0123456789abcdef")
 {
-    auto k = p.lockKit();
-    auto& c = k->kit.cells[(size_t) cell];
-    c.source = Source::sample;
-    Layer l;
-    l.sample = sample;
-    l.ref.path = sample->path;
-    l.ref.file = sample->path.fromLastOccurrenceOf ("/", false, false);
-    l.ref.md5 = md5;
-    c.layers = { l };
+    putSample (p, cell, std::move (sample), 1, md5);
 }
 
 inline void setCell (TrovalinProcessor& p, int cell, const std::function<void (Cell&)>& change)
@@ -90,10 +68,6 @@ inline void setCell (TrovalinProcessor& p, int cell, const std::function<void (C
     auto k = p.lockKit();
     change (k->kit.cells[(size_t) cell]);
 }
-
-constexpr auto leftButton = juce::ModifierKeys::leftButtonModifier;
-constexpr auto rightButton = juce::ModifierKeys::rightButtonModifier;
-
 
 /** A slicer panel of the editor's normal size on a processor of its own, the current cell set by
     `current`, its notices and distributions recorded. */

@@ -184,7 +184,7 @@ TEST_F (SlicerPanelTest, DistributionFillsCellsReportsAndFollowsEdits)
     EXPECT_EQ (panel->plannedTargets(), (std::vector<int> { 6, 7, 8, 9 }));
 
     panel->distributeButton.triggerClick();
-    trova::test::runMessages();
+    trova::test::pumpMessages (trova::test::noTimeBound, 10000);
     ASSERT_EQ (distributed.size(), 1u);
     EXPECT_EQ (distributed[0], (std::vector<int> { 6, 7, 8, 9 }));
     ASSERT_EQ (notices.size(), 1u);
@@ -247,7 +247,7 @@ TEST_F (SlicerPanelTest, AnAuditionHighlightsItsSliceFor300Milliseconds)
     const auto started = juce::Time::getMillisecondCounterHiRes();
     while (panel->view.playingSlice != -1 && juce::Time::getMillisecondCounterHiRes() - started < 5000.0)
     {
-        trova::test::runMessages();
+        trova::test::pumpMessages (trova::test::noTimeBound, 10000);
         juce::Thread::sleep (5);
     }
     const double took = juce::Time::getMillisecondCounterHiRes() - started;
@@ -258,7 +258,7 @@ TEST_F (SlicerPanelTest, AnAuditionHighlightsItsSliceFor300Milliseconds)
     panel->view.selectSlice (0);
     juce::Thread::sleep (200);
     panel->view.selectSlice (0); // restarts the 300 ms
-    trova::test::runMessages();
+    trova::test::pumpMessages (trova::test::noTimeBound, 10000);
     EXPECT_EQ (panel->view.playingSlice, 0);
     EXPECT_TRUE (panel->highlightPending());
 }
@@ -273,7 +273,7 @@ TEST_F (SlicerPanelTest, TheLargeButtonSwitchesTheLayout)
     EXPECT_EQ (panel->view.getBounds(), juce::Rectangle<int> (10, 34, 608, 208));
 
     panel->largeButton.triggerClick();
-    trova::test::runMessages();
+    trova::test::pumpMessages (trova::test::noTimeBound, 10000);
     EXPECT_TRUE (panel->isLarge());
     EXPECT_EQ (panel->largeButton.getButtonText(), juce::String::fromUTF8 ("↙ Klein"));
     EXPECT_EQ (told, std::vector<bool> { true });

@@ -8,7 +8,8 @@
 
 using trova::P;
 using trova::test::mouseAt;
-using trova::test::runPostedCalls;
+using trova::test::noTimeBound;
+using trova::test::pumpMessages;
 
 namespace
 {
@@ -64,7 +65,7 @@ TEST (NumberField, TypedTextsReadWithTheirUnits)
         Recorder r (f);
         typeInto (f, juce::String::fromUTF8 (c.text), juce::KeyPress::returnKey);
         EXPECT_TRUE (r.values.empty()) << "the commit is posted, not done at once";
-        runPostedCalls();
+        pumpMessages (noTimeBound, 10000);
         EXPECT_EQ (f.editor, nullptr);
         ASSERT_EQ (r.values.size(), 1u) << c.text;
         EXPECT_FLOAT_EQ (r.values[0], c.expected) << c.text;
@@ -80,7 +81,7 @@ TEST (NumberField, EscapeAndADestroyedFieldChangeNothing)
         f.value = 300.0f;
         Recorder r (f);
         typeInto (f, "5 s", juce::KeyPress::escapeKey);
-        runPostedCalls();
+        pumpMessages (noTimeBound, 10000);
         EXPECT_EQ (f.editor, nullptr);
         EXPECT_TRUE (r.values.empty());
         EXPECT_EQ (f.value, 300.0f);
@@ -92,7 +93,7 @@ TEST (NumberField, EscapeAndADestroyedFieldChangeNothing)
         f->onChange = [&called] (float) { called = true; };
         typeInto (*f, "5 s", juce::KeyPress::returnKey);
         f.reset(); // gone before the posted commit runs
-        runPostedCalls();
+        pumpMessages (noTimeBound, 10000);
         EXPECT_FALSE (called);
     }
 }

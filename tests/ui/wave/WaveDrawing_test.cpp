@@ -11,6 +11,7 @@ using trova::P;
 using trova::test::LanguageScope;
 using trova::test::makeSample;
 using trova::test::setKitValue;
+using trova::test::u8;
 using H = WaveEditor::Handle;
 
 namespace
@@ -32,8 +33,6 @@ struct WaveDrawing : trova::test::WaveFixture
         return wave->createComponentSnapshot (wave->getLocalBounds(), true, 1.0f).getPixelAt (x, y);
     }
 };
-
-juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
 } // namespace
 
 TEST_F (WaveDrawing, GridOfAOneSecondSampleAtFullView)
@@ -74,11 +73,11 @@ TEST_F (WaveDrawing, TitlesAndInformation)
     trova::test::putSample (processor, 0, makeSample (1.5, 2, 44100.0, "/s/Snare Tight.wav"), 3);
     wave->refresh();
     EXPECT_EQ (wave->titleText(), "Snare Tight.wav");
-    EXPECT_EQ (wave->infoText(), utf8 ("1,50 s  \xc2\xb7  44,1 kHz  \xc2\xb7  Stereo  \xc2\xb7  Layer 1/3"));
+    EXPECT_EQ (wave->infoText(), u8 ("1,50 s  \xc2\xb7  44,1 kHz  \xc2\xb7  Stereo  \xc2\xb7  Layer 1/3"));
     EXPECT_TRUE (wave->emptyText().isEmpty());
 
     show (makeSample (0.25, 1, 48000.0));
-    EXPECT_EQ (wave->infoText(), utf8 ("0,25 s  \xc2\xb7  48,0 kHz  \xc2\xb7  Mono  \xc2\xb7  Layer 1/1"));
+    EXPECT_EQ (wave->infoText(), u8 ("0,25 s  \xc2\xb7  48,0 kHz  \xc2\xb7  Mono  \xc2\xb7  Layer 1/1"));
 
     processor.setCellSource ({ 0 }, trova::Source::synth);
     {
@@ -101,8 +100,8 @@ TEST_F (WaveDrawing, TitlesAndInformation)
     }
     wave->cellIndex = 1;
     wave->refresh();
-    EXPECT_EQ (wave->titleText(), utf8 ("tom.wav \xe2\x80\x93 fehlt"));
-    EXPECT_EQ (wave->emptyText(), utf8 ("Sample nicht gefunden \xe2\x80\x93 oben \xe2\x80\x9eSuchen \xe2\x80\xa6\xe2\x80\x9c oder Datei hierher ziehen"));
+    EXPECT_EQ (wave->titleText(), u8 ("tom.wav \xe2\x80\x93 fehlt"));
+    EXPECT_EQ (wave->emptyText(), u8 ("Sample nicht gefunden \xe2\x80\x93 oben \xe2\x80\x9eSuchen \xe2\x80\xa6\xe2\x80\x9c oder Datei hierher ziehen"));
     EXPECT_TRUE (wave->infoText().isEmpty());
 
     wave->cellIndex = 2;
@@ -118,7 +117,7 @@ TEST_F (WaveDrawing, TitlesAndInformation)
     }
     wave->refresh();
     EXPECT_TRUE (wave->showingPreview);
-    EXPECT_EQ (wave->titleText(), utf8 ("Vorh\xc3\xb6ren: Clap 3.wav"));
+    EXPECT_EQ (wave->titleText(), u8 ("Vorh\xc3\xb6ren: Clap 3.wav"));
     EXPECT_EQ (pixel (0, 84), ostrel::sunOrange) << "the orange frame";
 
     processor.clearPreview();
@@ -136,12 +135,12 @@ TEST_F (WaveDrawing, TextsFollowTheLanguage)
     show (makeSample (1.0));
     trova::setLanguageSetting (trova::russian);
     trova::retranslate (*wave);
-    EXPECT_EQ (wave->wholeButton.getButtonText(), utf8 ("\xd0\x92\xd0\xb5\xd1\x81\xd1\x8c")); // Весь
+    EXPECT_EQ (wave->wholeButton.getButtonText(), u8 ("\xd0\x92\xd0\xb5\xd1\x81\xd1\x8c")); // Весь
     EXPECT_EQ (wave->infoText().fromLastOccurrenceOf (" ", false, false), "1/1");
-    EXPECT_TRUE (wave->infoText().contains (utf8 ("\xd0\xa1\xd0\xbb\xd0\xbe\xd0\xb9"))); // Слой
+    EXPECT_TRUE (wave->infoText().contains (u8 ("\xd0\xa1\xd0\xbb\xd0\xbe\xd0\xb9"))); // Слой
     wave->cellIndex = 3;
     wave->refresh();
-    EXPECT_EQ (wave->titleText(), utf8 ("\xd0\x9d\xd0\xb5\xd1\x82 \xd1\x81\xd1\x8d\xd0\xbc\xd0\xbf\xd0\xbb\xd0\xb0")); // Нет сэмпла
+    EXPECT_EQ (wave->titleText(), u8 ("\xd0\x9d\xd0\xb5\xd1\x82 \xd1\x81\xd1\x8d\xd0\xbc\xd0\xbf\xd0\xbb\xd0\xb0")); // Нет сэмпла
 
     trova::setLanguageSetting (trova::english);
     trova::retranslate (*wave);
@@ -175,7 +174,7 @@ TEST_F (WaveDrawing, TheBubbleStaysInsideTheWaveform)
     wave->hoverHandle = H::decaySustain; // at the bottom of the envelope
     b = wave->valueBubble();
     ASSERT_TRUE (b.has_value());
-    EXPECT_EQ (b->text, utf8 ("Decay 250 ms \xc2\xb7 Sustain 0 %"));
+    EXPECT_EQ (b->text, u8 ("Decay 250 ms \xc2\xb7 Sustain 0 %"));
     EXPECT_FLOAT_EQ (b->area.getY(), 141.0f - 28.0f);
 
     wave->dragHandle = H::attack; // the grabbed handle wins over the hovered one

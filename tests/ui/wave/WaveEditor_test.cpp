@@ -11,6 +11,7 @@ using trova::test::kitValue;
 using trova::test::leftButton;
 using trova::test::makeSample;
 using trova::test::mouseAt;
+using trova::test::NoteLog;
 using trova::test::pendingSnapshot;
 using trova::test::ProcessorAccess;
 using trova::test::setKitValue;
@@ -29,29 +30,6 @@ struct WaveHandles : trova::test::WaveFixture
     }
 
     juce::Point<float> markerGrip (H h) const { return { wave->handlePosition (h).x, 130.0f }; }
-};
-
-// Every note event the keyboard state passes on.
-struct Notes : juce::MidiKeyboardState::Listener
-{
-    explicit Notes (juce::MidiKeyboardState& s) : state (s) { state.addListener (this); }
-    ~Notes() override { state.removeListener (this); }
-    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
-    {
-        events.push_back ({ true, channel, note, velocity });
-    }
-    void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float) override
-    {
-        events.push_back ({ false, channel, note, 0.0f });
-    }
-    struct Event
-    {
-        bool on;
-        int channel, note;
-        float velocity;
-    };
-    juce::MidiKeyboardState& state;
-    std::vector<Event> events;
 };
 } // namespace
 
@@ -241,7 +219,7 @@ TEST_F (WaveHandles, AutoZoomFitsTheMarkersUntilTheWheelOrAPinch)
     const auto click = [] (juce::Button& b)
     {
         b.triggerClick();
-        trova::test::runPostedCalls();
+        trova::test::pumpMessages (trova::test::noTimeBound, 10000);
     };
 
     click (wave->autoZoomButton);
@@ -327,7 +305,7 @@ TEST_F (WaveHandles, TheViewResetsForANewCellOrSampleObject)
 
 TEST_F (WaveHandles, AClickAuditionsTheKeyItPressed)
 {
-    Notes notes (processor.keyboardState);
+    NoteLog notes (processor.keyboardState);
     const juce::Point<float> onWave { 400.0f, 120.0f };
     ASSERT_EQ (wave->handleAt (onWave), H::none);
 
@@ -383,7 +361,7 @@ TEST_F (WaveHandles, ThePlayPositionFollowsTheEngine)
     const auto until = juce::Time::getMillisecondCounter() + 2000;
     while (wave->playhead != 0.4f && juce::Time::getMillisecondCounter() < until)
     {
-        trova::test::runPostedCalls();
+        trova::test::pumpMessages (trova::test::noTimeBound, 10000);
         juce::Thread::sleep (5);
     }
     EXPECT_EQ (wave->playhead, 0.4f);
@@ -391,7 +369,7 @@ TEST_F (WaveHandles, ThePlayPositionFollowsTheEngine)
     playheads[0].store (-1.0f);
     while (wave->playhead != -1.0f && juce::Time::getMillisecondCounter() < until + 2000)
     {
-        trova::test::runPostedCalls();
+        trova::test::pumpMessages (trova::test::noTimeBound, 10000);
         juce::Thread::sleep (5);
     }
     EXPECT_EQ (wave->playhead, -1.0f);

@@ -1,10 +1,11 @@
 #pragma once
 
 // Shared by the waveform editor's tests: samples made in memory, a processor whose kit they go
-// into, synthetic mouse input and the message queue run by hand.
+// into and synthetic mouse input.
 #include "model/SampleCache.h"
 #include "processor/ProcessorFixture.h"
 #include "processor/TrovalinProcessor.h"
+#include "support/SlicerLoops.h"
 #include "ui/UiFixture.h"
 #include "ui/wave/WaveEditor.h"
 
@@ -14,71 +15,34 @@
 #include <memory>
 #include <random>
 
-namespace juce
-{
-// The framework's own step of its dispatch loop (modal loops are off, so there is no public one).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace trova::test
 {
-
-/** Runs the asynchronous calls posted so far (and those they post). */
-inline void runPostedCalls()
-{
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 /** A decaying tone, every channel its own frequency, with its peak overview; `path` names it. */
 inline std::shared_ptr<const SampleData> makeSample (double seconds, int channels = 2, double rate = 44100.0,
                                                       const juce::String& path = "/samples/Kick 808.wav")
 {
-    auto s = std::make_shared<SampleData>();
     const int n = std::max (1, (int) std::llround (seconds * rate));
-    s->buffer.setSize (channels, n);
+    juce::AudioBuffer<float> b (channels, n);
     for (int ch = 0; ch < channels; ++ch)
     {
-        auto* d = s->buffer.getWritePointer (ch);
+        auto* d = b.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
             d[i] = (float) (std::exp (-3.0 * i / n) * std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 * (ch + 1)) * i / rate));
     }
-    s->sampleRate = rate;
-    s->path = path;
-    s->peaks = computePeaks (s->buffer);
-    return s;
+    return sampleFrom (std::move (b), rate, path);
 }
 
-/** Noise in -1..1 from a fixed seed. */
+/** Noise in -1..1 from a fixed seed (at 44.1 kHz, unnamed). */
 inline std::shared_ptr<const SampleData> noiseSample (int frames, int channels, unsigned seed)
 {
-    auto s = std::make_shared<SampleData>();
-    s->buffer.setSize (channels, frames);
+    juce::AudioBuffer<float> b (channels, frames);
     std::mt19937 rng (seed);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < frames; ++i)
-            s->buffer.setSample (ch, i, dist (rng));
-    s->peaks = computePeaks (s->buffer);
-    return s;
-}
-
-/** Puts `sample` as the only layer of `cell` (a sample cell) and returns it. */
-inline void putSample (TrovalinProcessor& p, int cell, std::shared_ptr<const SampleData> sample, int layers = 1)
-{
-    auto k = p.lockKit();
-    auto& c = k->kit.cells[(size_t) cell];
-    c.source = Source::sample;
-    c.layers.clear();
-    for (int i = 0; i < layers; ++i)
-    {
-        Layer l;
-        l.sample = sample;
-        l.ref.path = sample != nullptr ? sample->path : juce::String();
-        l.ref.file = l.ref.path.fromLastOccurrenceOf ("/", false, false);
-        c.layers.push_back (l);
-    }
+            b.setSample (ch, i, dist (rng));
+    return sampleFrom (std::move (b), 44100.0, {});
 }
 
 /** One parameter of a kit cell, read under the guard. */
@@ -93,8 +57,6 @@ inline void setKitValue (TrovalinProcessor& p, int cell, P param, float v)
     auto k = p.lockKit();
     k->kit.cells[(size_t) cell][param] = v;
 }
-
-constexpr auto leftButton = juce::ModifierKeys::leftButtonModifier;
 
 /** A waveform editor of the design size (592 x 168) on a processor of its own, showing cell 0. */
 struct WaveFixture : ::testing::Test
