@@ -13,6 +13,11 @@
 
 class TrovalinProcessor;
 
+namespace trova::test
+{
+struct SlicerAccess; // defined by the tests only: the highlight timer's tick and interval
+}
+
 /** The slicer: the loop of the editor's current cell in a slice view, with the controls that cut
     it (sensitivity, mode, bars), its tempo, the distribution of its slices over cells, and the
     exports (the groove dragged out or saved as a MIDI file, the slices as WAV files).
@@ -122,6 +127,8 @@ public:
     static constexpr int transientsId = 1000; // the mode box's "Transienten"
 
 private:
+    friend struct trova::test::SlicerAccess;
+
     void timerCallback() override;
 
     void applyLanguage();

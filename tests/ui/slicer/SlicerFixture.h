@@ -71,6 +71,13 @@ inline void setCell (TrovalinProcessor& p, int cell, const std::function<void (C
 
 /** A slicer panel of the editor's normal size on a processor of its own, the current cell set by
     `current`, its notices and distributions recorded. */
+/** The slicer panel's highlight timer, ticked by hand instead of waited for. */
+struct SlicerAccess
+{
+    static void tick (SlicerPanel& p) { p.timerCallback(); }
+    static int interval (const SlicerPanel& p) { return p.getTimerInterval(); }
+};
+
 struct SlicerFixture : ::testing::Test
 {
     SlicerFixture()

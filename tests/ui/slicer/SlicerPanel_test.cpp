@@ -242,25 +242,19 @@ TEST_F (SlicerPanelTest, AnAuditionHighlightsItsSliceFor300Milliseconds)
     panel->view.selectSlice (0);
     EXPECT_EQ (panel->view.playingSlice, 0);
     EXPECT_TRUE (panel->highlightPending());
+    EXPECT_EQ (trova::test::SlicerAccess::interval (*panel), 300);
 
-    // The message loop runs until the timer has fired (or five seconds have passed).
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    while (panel->view.playingSlice != -1 && juce::Time::getMillisecondCounterHiRes() - started < 5000.0)
-    {
-        trova::test::pumpMessages (trova::test::noTimeBound, 10000);
-        juce::Thread::sleep (5);
-    }
-    const double took = juce::Time::getMillisecondCounterHiRes() - started;
+    // When the timer fires, the highlight ends.
+    trova::test::SlicerAccess::tick (*panel);
     EXPECT_EQ (panel->view.playingSlice, -1);
-    EXPECT_GE (took, 250.0);
     EXPECT_FALSE (panel->highlightPending());
 
+    // Another audition starts the 300 ms again.
     panel->view.selectSlice (0);
-    juce::Thread::sleep (200);
-    panel->view.selectSlice (0); // restarts the 300 ms
     trova::test::pumpMessages (trova::test::noTimeBound, 10000);
     EXPECT_EQ (panel->view.playingSlice, 0);
     EXPECT_TRUE (panel->highlightPending());
+    EXPECT_EQ (trova::test::SlicerAccess::interval (*panel), 300);
 }
 
 TEST_F (SlicerPanelTest, TheLargeButtonSwitchesTheLayout)
