@@ -9,8 +9,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TrovalinProcessor;
@@ -87,6 +89,9 @@ public:
         value that is no number is ignored, and so is a direct write while `cellIndex` names no
         cell. */
     void set (trova::P p, float v);
+    /** Several parameters changed by one gesture, each as `set` takes one; a direct write is one
+        edit of the cell (one publication, one change message). */
+    void set (std::initializer_list<std::pair<trova::P, float>> values);
     /** Fields shown while the cell has a sound of its own; idle ones take the cell's values. */
     void updateFields();
     /** Where a handle is drawn and grabbed; `none` gives (0, 0). */
