@@ -163,7 +163,7 @@ void WaveEditor::set (P p, float v)
 
 void WaveEditor::set (std::initializer_list<std::pair<P, float>> values)
 {
-    if (! onParamChange && ! trova::validCell (cellIndex))
+    if (! onParamsChange && ! onParamChange && ! trova::validCell (cellIndex))
         return; // nowhere to write
 
     std::vector<std::pair<P, float>> changed;
@@ -181,6 +181,11 @@ void WaveEditor::set (std::initializer_list<std::pair<P, float>> values)
         return;
     updateFields();
 
+    if (onParamsChange)
+    {
+        onParamsChange (changed);
+        return;
+    }
     if (onParamChange)
     {
         for (const auto& [p, v] : changed)

@@ -154,6 +154,20 @@ TEST_F (WaveHandles, TheDecaySustainHandleIsOneEditPerEvent)
     ASSERT_EQ (handed.size(), 2u);
     EXPECT_EQ (handed[0], std::make_pair (P::decay, 300.0f));
     EXPECT_EQ (handed[1], std::make_pair (P::sustain, 1.0f));
+
+    // A window that takes a gesture's pairs together gets them in one call, and every single
+    // change as a call of one pair.
+    std::vector<std::vector<std::pair<P, float>>> gestures;
+    wave->onParamsChange = [&gestures] (const std::vector<std::pair<P, float>>& values) { gestures.push_back (values); };
+    handed.clear();
+    const auto moved = wave->handlePosition (H::decaySustain);
+    wave->mouseDoubleClick (mouseAt (*wave, moved, leftButton, moved, 2));
+    wave->set (P::attack, 5.0f);
+    EXPECT_TRUE (handed.empty());
+    ASSERT_EQ (gestures.size(), 2u);
+    EXPECT_EQ (gestures[0], (std::vector<std::pair<P, float>> { { P::decay, 300.0f }, { P::sustain, 1.0f } }));
+    EXPECT_EQ (gestures[1], (std::vector<std::pair<P, float>> { { P::attack, 5.0f } }));
+    EXPECT_EQ (kitValue (processor, 0, P::attack), 0.2f) << "the kit is the window's to change";
 }
 
 TEST_F (WaveHandles, HitTestTies)
