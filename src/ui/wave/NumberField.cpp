@@ -48,10 +48,9 @@ void NumberField::mouseDrag (const juce::MouseEvent& e)
     const auto moved = e.position - e.mouseDownPosition;
     const float d = std::round (moved.x) - std::round (moved.y);
     const auto& s = row();
-    if (d == 0.0f)
-        value = dragStartValue;
-    else
-        value = juce::jlimit (s.min, s.max, trova::fromTravel (s, dragStartNorm + d * (e.mods.isShiftDown() ? fineStep : step)));
+    const float v = d == 0.0f ? dragStartValue
+                              : trova::fromTravel (s, dragStartNorm + d * (e.mods.isShiftDown() ? fineStep : step));
+    value = juce::jlimit (s.min, s.max, v);
     repaint();
     if (onChange)
         onChange (value);
