@@ -108,7 +108,8 @@ float ParamSpec::parse (const juce::String& text) const
         n *= 1000.0;
     }
 
-    if (s.endsWithChar ('%'))
+    // A percent row shows hundredths, so a bare number there is in percent too ("60" is 0.6).
+    if (display == DisplayFormat::percent || s.endsWithChar ('%'))
         n *= 0.01;
 
     return (float) n;

@@ -50,8 +50,9 @@ struct ParamSpec
     // The value that typed text means, read in the unit this row shows, so that what format
     // shows reads back as its value ("250 ms" on a row in seconds is 0.25, "L 30" is -0.3,
     // "4.0:1" is 4, "-inf dB" the minimum). Units typed on purpose still count ("2,5 kHz" is
-    // 2500, "1.5 s" on a row in milliseconds 1500, "50 %" 0.5). Text without a number gives 0.
-    // Not limited to the range: callers clamp. Message thread only.
+    // 2500, "1.5 s" on a row in milliseconds 1500, "50 %" 0.5; on a percent row a bare "50"
+    // is 0.5 too). Text without a number gives 0. Not limited to the range: callers clamp.
+    // Message thread only.
     float parse (const juce::String& text) const;
 };
 

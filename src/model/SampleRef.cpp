@@ -15,12 +15,6 @@ namespace trova
 namespace
 {
 
-bool isAbsoluteRefPath (const juce::String& path)
-{
-    const auto first = path[0];
-    return first == '/' || first == '~';
-}
-
 // The file's digest, computed at most once per resolveMany call, with the state
 // of the file it was computed for.
 struct DigestMemo
@@ -232,8 +226,8 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
 
         if (relativeFile != juce::File() && matches (relativeFile, ref, digestOf))
             results[i].path = relativeFile.getFullPathName();
-        else if (isAbsoluteRefPath (ref.path) && matches (absoluteFile (ref.path), ref, digestOf))
-            results[i].path = absoluteFile (ref.path).getFullPathName();
+        else if (const auto absolute = absoluteFile (ref.path); absolute != juce::File() && matches (absolute, ref, digestOf))
+            results[i].path = absolute.getFullPathName();
         else
             pending.push_back (i);
     }
@@ -318,8 +312,9 @@ std::vector<Resolved> resolveMany (const std::vector<SampleRef>& refs,
 
         juce::File fallback;
 
-        if (isAbsoluteRefPath (ref.path) && isExistingRegularFile (absoluteFile (ref.path)))
-            fallback = absoluteFile (ref.path);
+        // A relative text names no absolute file: absoluteFile gives the default File for it.
+        if (const auto absolute = absoluteFile (ref.path); absolute != juce::File() && isExistingRegularFile (absolute))
+            fallback = absolute;
         else if (const auto rel = kitRelativeFile (kitFolder, kitFolderExists, ref); rel != juce::File() && isExistingRegularFile (rel))
             fallback = rel;
         else if (! nameCandidates[i].empty())

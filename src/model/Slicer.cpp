@@ -99,8 +99,7 @@ std::vector<int> plannedTargets (const Kit& kit, int source, int cutCount)
     const long long lastStart = (long long) last - k;
 
     long long start = 0;
-    const bool inKit = source >= 0 && source < kNumCells;
-    const int stored = inKit ? kit.cells[(size_t) source].sliceTarget : -1;
+    const int stored = validCell (source) ? kit.cells[(size_t) source].sliceTarget : -1;
 
     if (stored >= 0)
     {
@@ -145,7 +144,7 @@ std::vector<int> sliceKeys (const Kit& kit, int source, const std::vector<int>& 
     for (int t : targets)
     {
         int key = -1;
-        if (t >= 0 && t < kNumCells && t != source)
+        if (validCell (t) && t != source)
         {
             const int low = kit.cells[(size_t) t].keyLow;
             if (low >= 0 && low <= 127)

@@ -32,52 +32,66 @@ trova::ModSlot clampedSlot (trova::ModSlot m, int maxSource) noexcept
 
 void TrovalinProcessor::setCellParams (const std::vector<int>& cells, P param, float value, int anchor, bool relative)
 {
-    const int pi = (int) param;
-    // A parameter outside the table or a value that is no number would poison the kit.
-    if (pi < 0 || pi >= trova::kNumParams || std::isnan (value))
-        return;
+    setCellParams (cells, { { param, value } }, anchor, relative);
+}
 
-    const trova::ParamSpec& s = trova::spec (param);
-    const float skew = trova::knobSkew (s);
-    const auto travel = [&] (float v) { return trova::toTravel (s.min, s.max, skew, v); };
+void TrovalinProcessor::setCellParams (const std::vector<int>& cells, const std::vector<std::pair<P, float>>& values,
+                                       int anchor, bool relative)
+{
+    // A parameter outside the table or a value that is no number would poison the kit.
+    const auto usable = [] (const std::pair<P, float>& pv)
+    { return (int) pv.first >= 0 && (int) pv.first < trova::kNumParams && ! std::isnan (pv.second); };
+    if (std::none_of (values.begin(), values.end(), usable))
+        return;
 
     {
         auto k = lockKit();
-        const float x = juce::jlimit (s.min, s.max, value);
         const int a = juce::jlimit (0, numCells - 1, anchor);
 
-        if (! relative)
+        for (const auto& pv : values)
         {
-            for (int c : cells)
-                if (validCell (c))
-                    k->kit.cells[(size_t) c].params[(size_t) pi] = x;
-        }
-        else
-        {
-            // Every selected cell moves by the anchor's knob travel, each from where it stands;
-            // both travels are taken before anything changes.
-            const float delta = travel (x) - travel (k->kit.cells[(size_t) a].params[(size_t) pi]);
-            std::vector<float> before;
-            before.reserve (cells.size());
-            for (int c : cells)
-                before.push_back (validCell (c) ? k->kit.cells[(size_t) c].params[(size_t) pi] : 0.0f);
+            if (! usable (pv))
+                continue;
 
-            for (size_t i = 0; i < cells.size(); ++i)
+            const int pi = (int) pv.first;
+            const trova::ParamSpec& s = trova::spec (pv.first);
+            const float skew = trova::knobSkew (s);
+            const auto travel = [&] (float v) { return trova::toTravel (s.min, s.max, skew, v); };
+            const float x = juce::jlimit (s.min, s.max, pv.second);
+
+            if (! relative)
             {
-                const int c = cells[i];
-                if (! validCell (c))
-                    continue;
-                float v = x;
-                if (c != a && ! s.isChoice())
-                {
-                    const float n = juce::jlimit (0.0f, 1.0f, travel (before[i]) + delta);
-                    v = juce::jlimit (s.min, s.max, trova::fromTravel (s.min, s.max, skew, n));
-                }
-                k->kit.cells[(size_t) c].params[(size_t) pi] = v;
+                for (int c : cells)
+                    if (validCell (c))
+                        k->kit.cells[(size_t) c].params[(size_t) pi] = x;
             }
-        }
+            else
+            {
+                // Every selected cell moves by the anchor's knob travel, each from where it
+                // stands; both travels are taken before anything changes.
+                const float delta = travel (x) - travel (k->kit.cells[(size_t) a].params[(size_t) pi]);
+                std::vector<float> before;
+                before.reserve (cells.size());
+                for (int c : cells)
+                    before.push_back (validCell (c) ? k->kit.cells[(size_t) c].params[(size_t) pi] : 0.0f);
 
-        k->kit.cells[(size_t) a].params[(size_t) pi] = x;
+                for (size_t i = 0; i < cells.size(); ++i)
+                {
+                    const int c = cells[i];
+                    if (! validCell (c))
+                        continue;
+                    float v = x;
+                    if (c != a && ! s.isChoice())
+                    {
+                        const float n = juce::jlimit (0.0f, 1.0f, travel (before[i]) + delta);
+                        v = juce::jlimit (s.min, s.max, trova::fromTravel (s.min, s.max, skew, n));
+                    }
+                    k->kit.cells[(size_t) c].params[(size_t) pi] = v;
+                }
+            }
+
+            k->kit.cells[(size_t) a].params[(size_t) pi] = x;
+        }
     }
 
     publish();

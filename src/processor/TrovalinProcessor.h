@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace trova::test
@@ -254,6 +255,9 @@ public:
     // Kit editing (EditOps.cpp). Message thread. Cell indices outside 0..127 are ignored, except
     // the anchor of setCellParams, which is clamped.
     void setCellParams (const std::vector<int>& cells, trova::P param, float value, int anchor, bool relative);
+    // Several parameters in one edit: one lock, one publication, one change message.
+    void setCellParams (const std::vector<int>& cells, const std::vector<std::pair<trova::P, float>>& values,
+                        int anchor, bool relative);
     void setCellMod (const std::vector<int>& cells, int slot, const trova::ModSlot& m);
     void setCellSource (const std::vector<int>& cells, trova::Source s);
     void setSynthParam (const std::vector<int>& cells, drum::PadParam param, float value);

@@ -97,6 +97,40 @@ TEST (EditOps, SetCellParamsCases)
     EXPECT_EQ (pendingSnapshot (p), before);
 }
 
+TEST (EditOps, SeveralParamsAreOneEdit)
+{
+    TrovalinProcessor p;
+    setParam (p, 3, P::cutoff, valueAt (P::cutoff, 0.5f)); // anchor
+    setParam (p, 4, P::cutoff, valueAt (P::cutoff, 0.2f));
+    ChangeCounter changes (p.broadcaster);
+    changes.take();
+
+    // Each pair as one parameter alone would be written; unusable pairs are skipped.
+    const auto before = pendingSnapshot (p);
+    p.setCellParams ({ 3, 4 },
+                     { { P::cutoff, valueAt (P::cutoff, 0.6f) },
+                       { P::tune, 100.0f },
+                       { P::decay, std::numeric_limits<float>::quiet_NaN() },
+                       { P::unbound, 1.0f } },
+                     3, true);
+    EXPECT_NEAR (travelOf (P::cutoff, param (p, 4, P::cutoff)), 0.3f, 1.0e-5f);
+    EXPECT_EQ (param (p, 3, P::tune), 48.0f);
+    EXPECT_EQ (param (p, 4, P::tune), 48.0f);
+    EXPECT_FLOAT_EQ (param (p, 3, P::decay), trova::spec (P::decay).def);
+    EXPECT_NE (pendingSnapshot (p), before);
+    EXPECT_EQ (changes.take(), 1);
+    const auto& live = *pendingSnapshot (p);
+    EXPECT_FLOAT_EQ (live.cells[4].params[(size_t) P::cutoff], param (p, 4, P::cutoff));
+    EXPECT_EQ (live.cells[4].params[(size_t) P::tune], 48.0f);
+
+    // Nothing usable: nothing published, no change message.
+    const auto after = pendingSnapshot (p);
+    p.setCellParams ({ 3 }, { { P::tune, std::numeric_limits<float>::quiet_NaN() }, { (P) -1, 1.0f } }, 3, false);
+    p.setCellParams ({ 3 }, std::vector<std::pair<P, float>> {}, 3, false);
+    EXPECT_EQ (pendingSnapshot (p), after);
+    EXPECT_EQ (changes.take(), 1);
+}
+
 TEST (EditOps, OperationsOnCellsIgnoreIndicesOutsideTheKit)
 {
     TrovalinProcessor p;

@@ -92,6 +92,7 @@ std::unique_ptr<juce::Component> makeBrowser (Context& c, const Setup& s)
     const auto selected = lib.getChildFile (s.selectPreset ? "Drums/Bass Stab.trovazelle" : "Drums/808_Kick_02.wav");
     if (auto* item = b->fileTree.findItem (selected))
         item->setSelected (true, true);
+    b->fileTree.deliverSelectionChange();
     b->placesList.selectRow (0);
 
     if (s.dragOver)

@@ -84,8 +84,9 @@ public:
 
     void itemSelectionChanged (bool) override
     {
-        if (tree.listener != nullptr)
-            tree.listener->selectionChanged();
+        // Each row that flips reports here; finding the first selected file walks the tree and
+        // asks the disk, so the listener hears once per change, not once per row.
+        tree.selectionNotice.triggerAsyncUpdate();
     }
 
     BrowserTree& tree;
@@ -107,6 +108,7 @@ BrowserTree::~BrowserTree()
     setRootItem (nullptr);
     root.reset();
     buried.clear(); // while the tree they may still name is whole
+    selectionNotice.cancelPendingUpdate(); // rows removed on the way out report no change
 }
 
 void BrowserTree::setFolder (const juce::File& folder)

@@ -15,7 +15,9 @@
     folder is still being read or the words change.
 
     Every item carries the same drag description, which names the source and carries no paths.
-    Selection changes, clicks and double-clicks go to `listener`. Message thread only. */
+    Clicks and double-clicks go to `listener` at once; a selection change goes to it once the
+    message loop comes round, however many rows it flipped (a Shift range flips many).
+    Message thread only. */
 class BrowserTree : public juce::TreeView, private juce::AsyncUpdater
 {
 public:
@@ -54,6 +56,9 @@ public:
     /** Takes listings until the tree is up to date or `timeoutMs` passed, then lays the rows
         out at once. For tests and still pictures, which do not run the message loop. */
     bool waitUntilUpToDate (int timeoutMs);
+    /** Tells `listener` now of a selection change still waiting for the message loop. For tests
+        and still pictures, which do not run it. */
+    void deliverSelectionChange() { selectionNotice.handleUpdateNowIfNeeded(); }
 
     // The framework's tree takes every drag it is asked about. This one takes none, so a folder
     // from the file manager dropped over it reaches the browser, and a row dropped back onto it
@@ -72,6 +77,17 @@ private:
     void bury (std::unique_ptr<Item> item);
     bool freeBuried (double untilMs);
 
+    struct SelectionNotice : juce::AsyncUpdater
+    {
+        explicit SelectionNotice (BrowserTree& t) : tree (t) {}
+        void handleAsyncUpdate() override
+        {
+            if (tree.listener != nullptr)
+                tree.listener->selectionChanged();
+        }
+        BrowserTree& tree;
+    };
+
     trova::browser::Scanner scanner;
     std::shared_ptr<const trova::browser::Words> words;
     std::unique_ptr<Item> root;
@@ -79,6 +95,7 @@ private:
     // Rows taken out of the tree, freed a few at a time: tens of thousands at once would hold up
     // the message thread.
     std::vector<std::unique_ptr<Item>> buried;
+    SelectionNotice selectionNotice { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserTree)
 };

@@ -1,7 +1,6 @@
 #include "ui/browser/SampleBrowser.h"
 
 #include "i18n/I18n.h"
-#include "i18n/Settings.h"
 #include "model/DropInterpreter.h"
 #include "processor/TrovalinProcessor.h"
 #include "ui/Retranslate.h"
@@ -22,11 +21,6 @@ const juce::Colour treeHighlight { 0x8c2aa7ffu };
 const juce::Colour searchHint { 0xb2a9bbd6u };
 const juce::Colour loadColour { 0x802aa7ffu };
 const juce::Colour white { 0xffffffffu };
-
-bool isAudioFile (const juce::File& f)
-{
-    return trova::hasAudioExtension (f);
-}
 
 juce::File existingFolder (const juce::String& path)
 {
@@ -484,11 +478,7 @@ void SampleBrowser::setLoop (bool on)
             return;
         k->previewLoop = on;
     }
-    {
-        const auto settings = trova::openSettings();
-        settings->setValue ("previewLoop", on);
-        settings->saveIfNeeded();
-    }
+    processor.saveSettings();
     processor.publish(); // an in-cell preview loops, or stops looping
     if (! on)
         processor.clearAuditionLoop(); // a looping plain preview ends with its pass
@@ -536,7 +526,7 @@ void SampleBrowser::selectionChanged()
         return;
     lastPreviewed = file;
 
-    const bool previewable = (file.existsAsFile() && isAudioFile (file)) || trova::browser::isCellPreset (file);
+    const bool previewable = (file.existsAsFile() && trova::hasAudioExtension (file)) || trova::browser::isCellPreset (file);
     if (previewable && currentCell != nullptr)
         processor.setPreview (currentCell(), file);
 }
@@ -561,7 +551,7 @@ void SampleBrowser::loadSelection()
     const auto selected = fileTree.getSelectedFiles();
     juce::Array<juce::File> audio;
     for (const auto& f : selected)
-        if (f.existsAsFile() && isAudioFile (f))
+        if (f.existsAsFile() && trova::hasAudioExtension (f))
             audio.add (f);
 
     if (audio.size() == 1)

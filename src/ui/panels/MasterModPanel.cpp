@@ -107,13 +107,7 @@ void MasterModPanel::paint (juce::Graphics& g)
     g.setColour (ostrel::cardLine2);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 10.0f, 1.0f);
 
-    g.setFont (ostrel::font (12.0f, juce::Font::bold));
-    g.setColour (ostrel::cardText);
-    const auto& row0 = modRows[0];
-    const int y = row0.sourceBox.getY() - 17;
-    g.drawText (trova::tr ("Quelle"), row0.sourceBox.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
-    g.drawText (trova::tr ("Ziel"), row0.targetBox.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
-    g.drawText (trova::tr ("Menge"), row0.amountSlider.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
+    modRows[0].drawHeadings (g, 12.0f);
 }
 
 void MasterModPanel::resized()

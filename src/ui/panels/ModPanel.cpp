@@ -36,15 +36,6 @@ void caption (juce::Label& l, float size)
     l.setColour (juce::Label::textColourId, ostrel::sky);
 }
 
-void headings (juce::Graphics& g, const ModRow& row0, float size)
-{
-    g.setFont (ostrel::font (size, juce::Font::bold));
-    g.setColour (ostrel::cardText);
-    const int y = row0.sourceBox.getY() - 17;
-    g.drawText (trova::tr ("Quelle"), row0.sourceBox.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
-    g.drawText (trova::tr ("Ziel"), row0.targetBox.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
-    g.drawText (trova::tr ("Menge"), row0.amountSlider.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
-}
 } // namespace
 
 ModPanel::ModPanel (TrovalinProcessor& p) : processor (p)
@@ -190,7 +181,7 @@ void ModPanel::paint (juce::Graphics& g)
     g.setColour (ostrel::sunYellow);
     g.fillRoundedRectangle (10.0f, 1.0f, 26.0f, 2.5f, 1.25f);
 
-    headings (g, modRows[0], 10.0f);
+    modRows[0].drawHeadings (g, 10.0f);
 }
 
 void ModPanel::resized()

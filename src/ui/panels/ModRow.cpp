@@ -162,6 +162,16 @@ void ModRow::place (juce::Rectangle<int> area, int sourceWidth, int targetWidth)
     amountSlider.setBounds (area);
 }
 
+void ModRow::drawHeadings (juce::Graphics& g, float fontSize) const
+{
+    g.setFont (ostrel::font (fontSize, juce::Font::bold));
+    g.setColour (ostrel::cardText);
+    const int y = sourceBox.getY() - 17;
+    g.drawText (trova::tr ("Quelle"), sourceBox.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
+    g.drawText (trova::tr ("Ziel"), targetBox.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
+    g.drawText (trova::tr ("Menge"), amountSlider.getX() + 2, y, 140, 15, juce::Justification::centredLeft, true);
+}
+
 double ModRow::amountFromText (const juce::String& text)
 {
     // A decimal comma reads as the point, as on every knob: "12,5" is 12.5 (the slider's whole

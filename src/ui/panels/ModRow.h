@@ -38,6 +38,10 @@ struct ModRow
         amount slider takes the rest. */
     void place (juce::Rectangle<int> area, int sourceWidth, int targetWidth);
 
+    /** Draws the column headings "Quelle", "Ziel" and "Menge" above this row (the first of a
+        panel) into the panel's graphics, bold at `fontSize`. */
+    void drawHeadings (juce::Graphics& g, float fontSize) const;
+
     /** The amount slider's reading of typed text: every character but digits, signs and the
         decimal point is dropped ("-35 %" is -35), a comma counts as the point ("12,5" is 12.5);
         nothing readable gives 0. */

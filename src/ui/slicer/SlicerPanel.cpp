@@ -5,6 +5,7 @@
 #include "model/SliceExport.h"
 #include "model/Slicer.h"
 #include "processor/TrovalinProcessor.h"
+#include "ui/DecimalComma.h"
 #include "ui/Retranslate.h"
 #include "ui/look/OstrelLookAndFeel.h"
 
@@ -33,14 +34,6 @@ struct GridItem
 constexpr GridItem gridItems[] = { { 2, "1/2" }, { 4, "1/4" }, { 8, "1/8" }, { 12, "1/8T" },
                                    { 16, "1/16" }, { 24, "1/16T" }, { 32, "1/32" } };
 constexpr int barChoices[] = { 1, 2, 4, 8, 16 };
-
-juce::String decimalComma (double v, int decimals)
-{
-    return juce::String (v, decimals).replaceCharacter ('.', ',');
-}
-
-
-
 
 void caption (juce::Label& l, juce::Colour colour)
 {
@@ -327,8 +320,8 @@ void SlicerPanel::updateLabels()
         const auto name = juce::File::createFileWithoutCheckingPath (sample->path).getFileName();
         if (name.isNotEmpty())
             info << name << dot;
-        info << trova::tr ("%1 Slices", juce::String ((int) cuts.size() + 1)) << dot << decimalComma (seconds, 2) << " s";
-        bpm = decimalComma (trova::slicer::loopTempo (seconds, bars), 1) + " BPM";
+        info << trova::tr ("%1 Slices", juce::String ((int) cuts.size() + 1)) << dot << trova::decimalComma (seconds, 2) << " s";
+        bpm = trova::decimalComma (trova::slicer::loopTempo (seconds, bars), 1) + " BPM";
 
         const auto targets = plannedTargets();
         const auto first = juce::String (targets.front() + 1), last = juce::String (targets.back() + 1);

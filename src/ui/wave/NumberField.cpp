@@ -7,15 +7,8 @@
 namespace
 {
 // Travel per pixel of drag, and with Shift.
-constexpr double step = 0.005;
-constexpr double fineStep = 0.0005;
-
-double skewOf (const trova::ParamSpec& s) noexcept
-{
-    if (! (s.centre > 0.0f) || ! (s.max > s.min))
-        return 1.0;
-    return std::log (0.5) / std::log (((double) s.centre - s.min) / ((double) s.max - s.min));
-}
+constexpr float step = 0.005f;
+constexpr float fineStep = 0.0005f;
 } // namespace
 
 NumberField::NumberField (trova::P p, const juce::String& caption) : param (p), label (caption)
@@ -34,44 +27,6 @@ NumberField::~NumberField()
     }
 }
 
-double NumberField::toPosition (const trova::ParamSpec& s, double v) noexcept
-{
-    if (! (s.max > s.min))
-        return 0.0;
-    const double p = juce::jlimit (0.0, 1.0, (v - s.min) / ((double) s.max - s.min));
-    const double k = skewOf (s);
-    return k == 1.0 ? p : std::pow (p, k);
-}
-
-double NumberField::fromPosition (const trova::ParamSpec& s, double n) noexcept
-{
-    const double k = skewOf (s);
-    const double range = (double) s.max - s.min;
-    if (n > 0.0 && k != 1.0)
-        return s.min + range * std::pow (n, 1.0 / k);
-    return s.min + range * n;
-}
-
-float NumberField::parseTyped (const trova::ParamSpec& s, const juce::String& text)
-{
-    const auto t = text.trim().toLowerCase().replace (",", ".");
-    const auto digits = t.retainCharacters ("0123456789.-+");
-    double number = digits.isEmpty() ? 0.0 : digits.getDoubleValue();
-
-    if (t.contains ("khz"))
-        number *= 1000.0;
-    else if (t.endsWith ("s") && ! t.endsWith ("ms"))
-        number *= 1000.0;
-
-    if (s.display == trova::DisplayFormat::percent)
-        number *= 0.01;
-
-    // A number too large for a float reads as infinity, which the range takes in too.
-    if (std::isnan (number))
-        number = 0.0;
-    return juce::jlimit (s.min, s.max, (float) number);
-}
-
 juce::String NumberField::valueText() const
 {
     return row().format (value);
@@ -79,7 +34,8 @@ juce::String NumberField::valueText() const
 
 void NumberField::mouseDown (const juce::MouseEvent&)
 {
-    dragStartNorm = toPosition (row(), value);
+    dragStartValue = value;
+    dragStartNorm = trova::toTravel (row(), value);
     dragging = true;
     repaint();
 }
@@ -87,12 +43,14 @@ void NumberField::mouseDown (const juce::MouseEvent&)
 void NumberField::mouseDrag (const juce::MouseEvent& e)
 {
     // Each difference is rounded on its own, and every event starts again from the mouse-down
-    // point, so coming back to it gives back the starting value exactly.
+    // point; back at it, the value is the starting one exactly (the travel there and back is
+    // single precision, so it need not return the very same float).
     const auto moved = e.position - e.mouseDownPosition;
-    const double d = std::round ((double) moved.x) - std::round ((double) moved.y);
-    const double n = juce::jlimit (0.0, 1.0, dragStartNorm + d * (e.mods.isShiftDown() ? fineStep : step));
+    const float d = std::round (moved.x) - std::round (moved.y);
     const auto& s = row();
-    value = juce::jlimit (s.min, s.max, (float) fromPosition (s, n));
+    const float v = d == 0.0f ? dragStartValue
+                              : trova::fromTravel (s, dragStartNorm + d * (e.mods.isShiftDown() ? fineStep : step));
+    value = juce::jlimit (s.min, s.max, v);
     repaint();
     if (onChange)
         onChange (value);
@@ -151,7 +109,8 @@ void NumberField::commit (const juce::String& text, const juce::TextEditor* from
 
     editor->onFocusLost = nullptr; // its removal is no cancel
     editor.reset();
-    value = parseTyped (row(), text);
+    const auto& s = row();
+    value = juce::jlimit (s.min, s.max, s.parse (text));
     repaint();
     if (onChange)
         onChange (value);

@@ -10,9 +10,10 @@
 
 /** A small value field for one cell parameter: its caption on the left, the value on the right.
     Dragging changes the value (right or up raises it; 200 pixels cover the parameter's skewed
-    range, 2000 with Shift), a double-click opens an inline editor for a typed value (Return
-    commits, Escape or leaving it cancels). It knows nothing of cells: it shows `value` and reports
-    each new value through `onChange`. Message thread only. */
+    range, 2000 with Shift, along the knob travel every view shares), a double-click opens an
+    inline editor for a typed value, read as the row reads typed text and clamped to its range
+    (Return commits, Escape or leaving it cancels). It knows nothing of cells: it shows `value`
+    and reports each new value through `onChange`. Message thread only. */
 class NumberField : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -33,21 +34,13 @@ public:
     /** The value's display text, as the parameter's row formats it. */
     juce::String valueText() const;
 
-    /** The position of `v` in the row's skewed 0..1 travel (the centre value at 0.5), and back;
-        in double precision, so a value taken there and back comes out as it went in. */
-    static double toPosition (const trova::ParamSpec& s, double v) noexcept;
-    static double fromPosition (const trova::ParamSpec& s, double position) noexcept;
-
-    /** The value typed text means: a comma reads as a point; "s" (not "ms") and "khz" scale by
-        1000, a percent row by 0.01; no number gives 0; clamped to the row's range. */
-    static float parseTyped (const trova::ParamSpec& s, const juce::String& text);
-
     // Declared in this order, as the owner reads and writes them.
     std::function<void (float)> onChange; // after every drag step and every committed typed value
     trova::P param;
     juce::String label;
     float value = 0.0f;
-    double dragStartNorm = 0.0;
+    float dragStartValue = 0.0f; // the value and its knob travel at the mouse-down
+    float dragStartNorm = 0.0f;
     bool dragging = false;
     std::unique_ptr<juce::TextEditor> editor; // the inline editor while the user types
 

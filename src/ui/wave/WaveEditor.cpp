@@ -4,6 +4,7 @@
 #include "model/DawText.h"
 #include "model/DropInterpreter.h"
 #include "processor/TrovalinProcessor.h"
+#include "ui/DecimalComma.h"
 #include "ui/Retranslate.h"
 #include "ui/look/OstrelLookAndFeel.h"
 #include "ui/wave/SynthPreview.h"
@@ -36,13 +37,6 @@ const char* const velTip = "Wie stark der Anschlag den Pegel bestimmt\nZiehen: Ã
 const char* const autoZoomTip = "Zeigt immer den Bereich zwischen Start- und Endmarke";
 // X11 delivers no pinch, and Ctrl zooms as Shift does.
 const char* const wholeTip = "Ganzes Sample zeigen. Zoomen: Shift oder Ctrl + Mausrad, verschieben: Mausrad";
-
-
-
-juce::String decimalComma (double v, int decimals)
-{
-    return juce::String (v, decimals).replaceCharacter ('.', ',');
-}
 
 juce::String fileNameOf (const juce::String& path)
 {
@@ -164,29 +158,42 @@ void WaveEditor::refresh()
 
 void WaveEditor::set (P p, float v)
 {
-    const int pi = (int) p;
-    if (pi < 0 || pi >= trova::kNumParams || std::isnan (v))
-        return;
-    if (! onParamChange && ! trova::validCell (cellIndex))
+    set ({ { p, v } });
+}
+
+void WaveEditor::set (std::initializer_list<std::pair<P, float>> values)
+{
+    if (! onParamsChange && ! onParamChange && ! trova::validCell (cellIndex))
         return; // nowhere to write
 
-    const auto& s = trova::spec (p);
-    v = juce::jlimit (s.min, s.max, v);
-    cell[p] = v;
+    std::vector<std::pair<P, float>> changed;
+    for (auto [p, v] : values)
+    {
+        const int pi = (int) p;
+        if (pi < 0 || pi >= trova::kNumParams || std::isnan (v))
+            continue;
+        const auto& s = trova::spec (p);
+        v = juce::jlimit (s.min, s.max, v);
+        cell[p] = v;
+        changed.emplace_back (p, v);
+    }
+    if (changed.empty())
+        return;
     updateFields();
 
+    if (onParamsChange)
+    {
+        onParamsChange (changed);
+        return;
+    }
     if (onParamChange)
     {
-        onParamChange (p, v);
+        for (const auto& [p, v] : changed)
+            onParamChange (p, v);
         return;
     }
 
-    {
-        auto k = processor.lockKit();
-        k->kit.cells[(size_t) cellIndex].params[(size_t) pi] = juce::jlimit (s.min, s.max, v);
-    }
-    processor.publish();
-    processor.broadcaster.sendChangeMessage();
+    processor.setCellParams ({ cellIndex }, changed, cellIndex, false);
 }
 
 void WaveEditor::updateFields()
@@ -439,10 +446,12 @@ void WaveEditor::mouseDrag (const juce::MouseEvent& e)
         case Handle::hold: set (P::hold, (float) std::max (0.0, t - a)); break;
         case Handle::decaySustain:
         {
-            set (P::decay, (float) std::max (1.0, t - a - h));
+            const float decay = (float) std::max (1.0, t - a - h);
             const float e2 = envH();
             if (e2 > 0.0f) // a strip too low for the envelope has no level to read
-                set (P::sustain, juce::jlimit (0.0f, 1.0f, (envTop + e2 - e.position.y) / e2));
+                set ({ { P::decay, decay }, { P::sustain, juce::jlimit (0.0f, 1.0f, (envTop + e2 - e.position.y) / e2) } });
+            else
+                set (P::decay, decay);
             break;
         }
         case Handle::release: set (P::release, (float) std::max (1.0, t - (a + h + d + noteOffGap()))); break;
@@ -479,8 +488,7 @@ void WaveEditor::mouseDoubleClick (const juce::MouseEvent& e)
         case Handle::attack: set (P::attack, defaultOf (P::attack)); break;
         case Handle::hold: set (P::hold, defaultOf (P::hold)); break;
         case Handle::decaySustain:
-            set (P::decay, defaultOf (P::decay));
-            set (P::sustain, defaultOf (P::sustain));
+            set ({ { P::decay, defaultOf (P::decay) }, { P::sustain, defaultOf (P::sustain) } });
             break;
         case Handle::release: set (P::release, defaultOf (P::release)); break;
         case Handle::none: return;
@@ -701,7 +709,7 @@ juce::String WaveEditor::infoText() const
     const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
     const double rate = sample->sampleRate;
     const double seconds = rate > 0.0 ? (double) sample->buffer.getNumSamples() / rate : 0.0;
-    auto text = decimalComma (seconds, 2) + " s" + dot + decimalComma (rate / 1000.0, 1) + " kHz" + dot;
+    auto text = trova::decimalComma (seconds, 2) + " s" + dot + trova::decimalComma (rate / 1000.0, 1) + " kHz" + dot;
     if (cell.source == trova::Source::synth)
         return text + trova::tr ("Synth");
     // The channel words stand as they are in every language.
@@ -756,7 +764,7 @@ std::vector<WaveEditor::GridLabel> WaveEditor::gridLabels() const
         if (t < 1000.0)
             text = juce::String ((juce::int64) std::llround (t)) + " ms";
         else
-            text = decimalComma (t / 1000.0, step < 1000.0 ? 1 : 0) + " s";
+            text = trova::decimalComma (t / 1000.0, step < 1000.0 ? 1 : 0) + " s";
         labels.push_back ({ x, text });
     }
     return labels;

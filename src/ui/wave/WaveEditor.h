@@ -9,8 +9,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TrovalinProcessor;
@@ -87,6 +89,10 @@ public:
         value that is no number is ignored, and so is a direct write while `cellIndex` names no
         cell. */
     void set (trova::P p, float v);
+    /** Several parameters changed by one gesture, each as `set` takes one, handed on together
+        (`onParamsChange`) or one by one (`onParamChange`); a direct write is one edit of the cell
+        (one publication, one change message). */
+    void set (std::initializer_list<std::pair<trova::P, float>> values);
     /** Fields shown while the cell has a sound of its own; idle ones take the cell's values. */
     void updateFields();
     /** Where a handle is drawn and grabbed; `none` gives (0, 0). */
@@ -137,6 +143,8 @@ public:
     // --- state, in the order it is declared ---
     std::function<juce::StringArray()> browserSelection;   // the browser's selected paths
     std::function<void (trova::P, float)> onParamChange;    // takes over every change when set
+    // Takes over every change when set, before onParamChange: the pairs of one gesture together.
+    std::function<void (const std::vector<std::pair<trova::P, float>>&)> onParamsChange;
     std::vector<std::unique_ptr<NumberField>> fields;       // A, H, D, S, R, Vel
     int cellIndex = 0;                                      // the focused cell; the window sets it
     trova::Cell cell;                                       // copy taken by refresh, kept by set

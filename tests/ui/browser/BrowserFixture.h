@@ -88,15 +88,21 @@ struct BrowserRig
         ASSERT_TRUE (browser->fileTree.waitUntilUpToDate (10000));
     }
 
-    /** Selects the row of `file` as a plain click does (the others deselected). */
+    /** Selects the row of `file` as a plain click does (the others deselected), and lets the
+        browser hear of it as the message loop would. */
     void select (const juce::File& file, bool deselectOthers = true)
     {
         auto* item = browser->fileTree.findItem (file);
         ASSERT_NE (item, nullptr) << file.getFullPathName();
         item->setSelected (true, deselectOthers);
+        browser->fileTree.deliverSelectionChange();
     }
 
-    void pressKey (int keyCode) { browser->fileTree.keyPressed (juce::KeyPress (keyCode)); }
+    void pressKey (int keyCode)
+    {
+        browser->fileTree.keyPressed (juce::KeyPress (keyCode));
+        browser->fileTree.deliverSelectionChange();
+    }
 
     TrovalinProcessor processor;
     std::unique_ptr<SampleBrowser> browser;

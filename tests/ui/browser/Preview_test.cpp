@@ -376,3 +376,36 @@ TEST (BrowserPreview, InfoLine)
     EXPECT_EQ (rig.browser->searchField.getTextToShowWhenEmpty(), juce::String::fromUTF8 ("Search …"));
     EXPECT_EQ (rig.browser->loadButton.getButtonText(), "Load into cell");
 }
+
+TEST (BrowserPreview, ARangeOfRowsIsOneSelectionChange)
+{
+    // Every row of a Shift range flips on its own; the listener hears of the range once.
+    struct Counter : juce::FileBrowserListener
+    {
+        void selectionChanged() override { ++changes; }
+        void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+        void fileDoubleClicked (const juce::File&) override {}
+        void browserRootChanged (const juce::File&) override {}
+        int changes = 0;
+    };
+
+    TempDir t;
+    for (int i = 0; i < 6; ++i)
+        sampleFile (t.file ("row " + juce::String (i) + ".wav"));
+    BrowserRig rig;
+    rig.show (t.dir());
+    auto& tree = rig.browser->fileTree;
+    Counter counter;
+    auto* const browserItself = std::exchange (tree.listener, &counter);
+
+    for (int i = 0; i < 6; ++i)
+        tree.findItem (t.file ("row " + juce::String (i) + ".wav"))->setSelected (true, i == 0);
+    EXPECT_EQ (counter.changes, 0) << "not while the rows flip";
+    tree.deliverSelectionChange();
+    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (rig.browser->getSelectedPaths().size(), 6);
+
+    tree.deliverSelectionChange();
+    EXPECT_EQ (counter.changes, 1) << "nothing more pending";
+    tree.listener = browserItself;
+}

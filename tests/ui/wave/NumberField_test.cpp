@@ -118,10 +118,10 @@ TEST (NumberField, DragsCoverTheSkewedRangeFromTheMouseDownPoint)
 
     f.value = 40.0f; // the centre: position 0.5
     const float fine = dragBy (f, 200.0f, 0.0f, juce::ModifierKeys::shiftModifier);
-    EXPECT_NEAR (NumberField::toPosition (s, fine), 0.6, 1e-6);
+    EXPECT_NEAR (trova::toTravel (s, fine), 0.6, 1e-6);
     f.value = 40.0f;
     const float diagonal = dragBy (f, 10.0f, -10.0f);
-    EXPECT_NEAR (NumberField::toPosition (s, diagonal), 0.6, 1e-6) << "up and right add up";
+    EXPECT_NEAR (trova::toTravel (s, diagonal), 0.6, 1e-6) << "up and right add up";
 
     // A long drag that returns to its start gives the start back exactly.
     f.value = 123.456f;
@@ -139,10 +139,10 @@ TEST (NumberField, DragsCoverTheSkewedRangeFromTheMouseDownPoint)
 TEST (NumberField, SkewPutsTheCentreAtMidTravel)
 {
     const auto& attack = trova::spec (P::attack); // 0..2000, centre 40
-    EXPECT_NEAR (NumberField::fromPosition (attack, 0.5), 40.0, 1e-9);
-    EXPECT_NEAR (NumberField::toPosition (attack, 40.0), 0.5, 1e-12);
+    EXPECT_NEAR (trova::fromTravel (attack, 0.5f), 40.0, 1e-9);
+    EXPECT_NEAR (trova::toTravel (attack, 40.0f), 0.5, 1e-12);
 
     const auto& sustain = trova::spec (P::sustain); // linear
-    EXPECT_DOUBLE_EQ (NumberField::fromPosition (sustain, 0.25), 0.25);
-    EXPECT_DOUBLE_EQ (NumberField::toPosition (sustain, 0.75), 0.75);
+    EXPECT_DOUBLE_EQ (trova::fromTravel (sustain, 0.25f), 0.25);
+    EXPECT_DOUBLE_EQ (trova::toTravel (sustain, 0.75f), 0.75);
 }

@@ -101,6 +101,53 @@ TEST_F (WaveHandles, ReleaseOnlyInGateAndDefaultsByDoubleClick)
     EXPECT_FLOAT_EQ (wave->fields[2]->value, 300.0f) << "the idle field follows";
 }
 
+TEST_F (WaveHandles, TheDecaySustainHandleIsOneEditPerEvent)
+{
+    setKitValue (processor, 0, P::hold, 50.0f); // apart from the attack handle
+    setKitValue (processor, 0, P::decay, 300.0f);
+    setKitValue (processor, 0, P::sustain, 0.6f);
+    wave->refresh();
+    ChangeCounter changes (processor.broadcaster);
+    changes.take();
+
+    // Right lengthens the decay, down lowers the sustain: both land in one published snapshot.
+    const auto from = wave->handlePosition (H::decaySustain);
+    press (from);
+    const auto before = pendingSnapshot (processor);
+    moveTo (from + juce::Point<float> (57.6f, 10.0f));
+    const auto after = pendingSnapshot (processor);
+    ASSERT_NE (after, before);
+    EXPECT_NEAR (kitValue (processor, 0, P::decay), 400.0f, 0.01f);
+    EXPECT_LT (kitValue (processor, 0, P::sustain), 0.6f);
+    EXPECT_FLOAT_EQ (after->cells[0].params[(size_t) P::decay], kitValue (processor, 0, P::decay));
+    EXPECT_FLOAT_EQ (after->cells[0].params[(size_t) P::sustain], kitValue (processor, 0, P::sustain));
+    EXPECT_EQ (changes.take(), 1);
+    release (from);
+
+    // Through the window both still arrive, the decay first.
+    std::vector<std::pair<P, float>> handed;
+    wave->onParamChange = [&handed] (P p, float v) { handed.emplace_back (p, v); };
+    const auto at = wave->handlePosition (H::decaySustain);
+    wave->mouseDoubleClick (mouseAt (*wave, at, leftButton, at, 2));
+    ASSERT_EQ (handed.size(), 2u);
+    EXPECT_EQ (handed[0], std::make_pair (P::decay, 300.0f));
+    EXPECT_EQ (handed[1], std::make_pair (P::sustain, 1.0f));
+
+    // A window that takes a gesture's pairs together gets them in one call, and every single
+    // change as a call of one pair.
+    std::vector<std::vector<std::pair<P, float>>> gestures;
+    wave->onParamsChange = [&gestures] (const std::vector<std::pair<P, float>>& values) { gestures.push_back (values); };
+    handed.clear();
+    const auto moved = wave->handlePosition (H::decaySustain);
+    wave->mouseDoubleClick (mouseAt (*wave, moved, leftButton, moved, 2));
+    wave->set (P::attack, 5.0f);
+    EXPECT_TRUE (handed.empty());
+    ASSERT_EQ (gestures.size(), 2u);
+    EXPECT_EQ (gestures[0], (std::vector<std::pair<P, float>> { { P::decay, 300.0f }, { P::sustain, 1.0f } }));
+    EXPECT_EQ (gestures[1], (std::vector<std::pair<P, float>> { { P::attack, 5.0f } }));
+    EXPECT_EQ (kitValue (processor, 0, P::attack), 0.2f) << "the kit is the window's to change";
+}
+
 TEST_F (WaveHandles, HitTestTies)
 {
     // A strip without waveform width puts every handle at x 8, so distances tie exactly;
