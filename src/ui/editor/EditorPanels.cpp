@@ -6,6 +6,7 @@
 #include "i18n/I18n.h"
 #include "model/CellParams.h"
 #include "model/MasterParams.h"
+#include "ui/DecimalComma.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,7 @@ juce::String irLengthText (double fraction, double seconds)
         return juce::String (std::lround (fraction * 100.0)) + " %";
     const double t = fraction * seconds;
     if (t >= 1.0)
-        return juce::String (t, 2).replaceCharacter ('.', ',') + " s";
+        return trova::decimalComma (t, 2) + " s";
     return juce::String (std::lround (t * 1000.0)) + " ms";
 }
 

@@ -21,6 +21,9 @@ void TrovalinEditor::wireViews()
 
     wave.browserSelection = browserPaths;
     wave.onParamChange = writeParam;
+    // A handle that moves two parameters is one edit of the selection.
+    wave.onParamsChange = [this] (const std::vector<std::pair<trova::P, float>>& values)
+    { processor.setCellParams (matrix.getSelection(), values, focusCell, relative); };
 
     slicer.currentCell = current;
     slicer.onNotice = [this] (const juce::String& text, bool error) { showStatus (text, error); };
