@@ -166,13 +166,9 @@ inline __m128 copysign (__m128 magnitude, __m128 sign) noexcept
     return _mm_or_ps (_mm_andnot_ps (signBit, magnitude), _mm_and_ps (signBit, sign));
 }
 
-// exp2 for 0 <= x <= 127, where the scalar one takes none of its special branches.
-inline __m128 exp2Positive (__m128 x) noexcept
+// e^f for |f| <= ln 2 / 2 (the Taylor series to f^7, as the scalar exp2 uses it).
+inline __m128 expSmall (__m128 f) noexcept
 {
-    const __m128 shift = _mm_set1_ps (12582912.0f);
-    const __m128 r = _mm_sub_ps (_mm_add_ps (x, shift), shift);
-    const __m128 f = _mm_mul_ps (_mm_sub_ps (x, r), _mm_set1_ps (0.69314718055994531f));
-    const __m128i i = _mm_cvttps_epi32 (r);
     __m128 p = _mm_set1_ps (1.0f / 5040.0f);
     p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 720.0f));
     p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 120.0f));
@@ -181,6 +177,17 @@ inline __m128 exp2Positive (__m128 x) noexcept
     p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (0.5f));
     p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f));
     p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f));
+    return p;
+}
+
+// exp2 for 0 <= x <= 127, where the scalar one takes none of its special branches.
+inline __m128 exp2Positive (__m128 x) noexcept
+{
+    const __m128 shift = _mm_set1_ps (12582912.0f);
+    const __m128 r = _mm_sub_ps (_mm_add_ps (x, shift), shift);
+    const __m128 f = _mm_mul_ps (_mm_sub_ps (x, r), _mm_set1_ps (0.69314718055994531f));
+    const __m128i i = _mm_cvttps_epi32 (r);
+    const __m128 p = expSmall (f);
     const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (i, _mm_set1_epi32 (127)), 23));
     return _mm_mul_ps (p, scale);
 }
@@ -217,14 +224,7 @@ inline __m128 exp2 (__m128 x) noexcept
     const __m128 r = _mm_sub_ps (_mm_add_ps (xc, shift), shift);
     const __m128 f = _mm_mul_ps (_mm_sub_ps (xc, r), _mm_set1_ps (0.69314718055994531f));
     const __m128i i = _mm_cvttps_epi32 (r);
-    __m128 p = _mm_set1_ps (1.0f / 5040.0f);
-    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 720.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 120.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 24.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f / 6.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (0.5f));
-    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (1.0f));
+    const __m128 p = expSmall (f);
     const __m128i low = _mm_cmpgt_epi32 (_mm_set1_epi32 (-125), i); // i <= -126
     const __m128i exponent = _mm_add_epi32 (i, _mm_add_epi32 (_mm_set1_epi32 (127), _mm_and_si128 (low, _mm_set1_epi32 (64))));
     __m128 y = _mm_mul_ps (p, _mm_castsi128_ps (_mm_slli_epi32 (exponent, 23)));
